@@ -1,0 +1,90 @@
+#include "platform/core/MultimediaTimer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+
+#include "platform/core/Clock.h"
+
+namespace plat {
+
+// Owned jointly by the object and its thread, so the thread can finish a
+// tick after the object was killed or deleted from inside that tick.
+struct MultimediaTimer::ThreadState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    Callback callback;
+    std::atomic<bool> active{true};
+};
+
+MultimediaTimer::MultimediaTimer() = default;
+
+MultimediaTimer::~MultimediaTimer() {
+    Kill();
+}
+
+bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
+    if (delayMs == 0 || !callback) return false;
+    Kill();
+    if (auto* manual = dynamic_cast<ManualClock*>(&GetClock())) {
+        manual_ = manual->AddTimer(delayMs, periodic, std::move(callback));
+        return true;
+    }
+    auto state = std::make_shared<ThreadState>();
+    state->callback = std::move(callback);
+    try {
+        const std::chrono::milliseconds period(delayMs);
+        const auto start = std::chrono::steady_clock::now();
+        thread_ = std::thread([state, start, period, periodic] {
+            // Deadlines are absolute, so a late tick does not shift the ones after it.
+            auto deadline = start + period;
+            for (;;) {
+                {
+                    std::unique_lock lock(state->mutex);
+                    if (state->wake.wait_until(lock, deadline, [&] { return state->stop; })) return;
+                    if (!periodic) state->active = false;
+                }
+                state->callback();
+                if (!periodic) return;
+                deadline += period;
+            }
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    state_ = std::move(state);
+    return true;
+}
+
+void MultimediaTimer::Kill() {
+    if (manual_) {
+        ManualClock::CancelTimer(*manual_);
+        manual_.reset();
+    }
+    if (state_) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stop = true;
+            state_->active = false;
+        }
+        state_->wake.notify_all();
+        state_.reset();
+    }
+    if (thread_.joinable()) {
+        // From inside our own tick the thread ends by itself once it returns.
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+}
+
+bool MultimediaTimer::IsRunning() const {
+    if (manual_) return ManualClock::IsTimerActive(*manual_);
+    return state_ && state_->active;
+}
+
+}  // namespace plat
