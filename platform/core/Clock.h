@@ -52,6 +52,7 @@ public:
     // Fires, in time order and on the calling thread, every multimedia-timer
     // tick and window timer due in (now, now + ms], with Now64() set to each
     // event's time; what each event posts is delivered before the next one.
+    // At equal times multimedia ticks go before window timers.
     // Window timers take part only while this clock is installed and the
     // caller is the user-interface thread.
     void Advance(uint64_t ms);

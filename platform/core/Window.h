@@ -72,8 +72,8 @@ public:
     // window that keeps posting to itself cannot hold the loop. Returns the
     // number delivered. Does nothing off the user-interface thread.
     static size_t Pump();
-    // Called from any thread after a post or SetTimer so the host loop can
-    // schedule a Pump. Must not call back into the loop synchronously.
+    // Called after a post or SetTimer, on the posting thread and outside the
+    // loop's lock, so the host loop can schedule a Pump on its own thread.
     static void SetWaker(std::function<void()> waker);
     // Absolute GetClock().Now64() at which the next window timer falls due.
     static std::optional<uint64_t> NextTimerDue();

@@ -32,7 +32,7 @@ TEST_F(ManualTimerTest, TicksFallExactlyOnTheirDueTimes) {
         UINT delay;
         bool periodic;
         uint64_t advance;
-        uint64_t step;  // Advance() in pieces of this size
+        uint64_t step;  // Advance() in steps of this size
     } cases[] = {
         {"10 ms periodic, one advance", 10, true, 1000, 1000},
         {"10 ms periodic, 1 ms steps", 10, true, 1000, 1},

@@ -31,7 +31,17 @@ Harness::~Harness() {
     }
 }
 
-size_t Harness::Pump() { return plat::MessageLoop::Pump(); }
+size_t Harness::Pump() {
+    // What handlers post is delivered too, so a chain settles in one call;
+    // the bound stops a window that keeps posting to itself.
+    size_t delivered = 0;
+    for (int round = 0; round < 1000; ++round) {
+        size_t n = plat::MessageLoop::Pump();
+        delivered += n;
+        if (n == 0) break;
+    }
+    return delivered;
+}
 
 std::string Harness::TempPath(const std::string& name) const {
     return plat::JoinPath(tempDir_, name);

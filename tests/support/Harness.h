@@ -24,7 +24,7 @@ public:
     plat::MemoryProfile& Profile() { return profile_; }
     // Moves time on, firing timers and delivering what they post, in order.
     void Advance(uint64_t ms) { clock_.Advance(ms); }
-    // Delivers everything queued now.
+    // Delivers everything queued, and what that posts in turn.
     size_t Pump();
     // A fresh folder removed with the harness.
     const std::string& TempDir() const { return tempDir_; }
