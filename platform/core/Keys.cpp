@@ -2,6 +2,10 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace plat {
 
 namespace {
@@ -105,6 +109,34 @@ LPARAM KeyFlagsOf(const KeyStroke& stroke) {
     if (stroke.autoRepeat || stroke.keyUp) flags |= 1u << 30;
     if (stroke.keyUp) flags |= 1u << 31;
     return static_cast<LPARAM>(flags);
+}
+
+namespace {
+std::vector<std::pair<int, KeyboardHookProc>> g_hooks;
+int g_nextHookId = 1;
+}  // namespace
+
+int InstallKeyboardHook(KeyboardHookProc proc) {
+    if (!proc) return 0;
+    int id = g_nextHookId++;
+    g_hooks.emplace_back(id, proc);
+    return id;
+}
+
+bool RemoveKeyboardHook(int id) {
+    auto it = std::find_if(g_hooks.begin(), g_hooks.end(),
+                           [id](const auto& hook) { return hook.first == id; });
+    if (it == g_hooks.end()) return false;
+    g_hooks.erase(it);
+    return true;
+}
+
+bool RunKeyboardHooks(UINT virtualKey, LPARAM flags) {
+    // A hook may remove itself while it runs: walk a copy.
+    auto hooks = g_hooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (it->second(0, virtualKey, flags) != 0) return true;
+    return false;
 }
 
 }  // namespace plat

@@ -43,4 +43,14 @@ KeyStroke TranslateToolkitKey(int toolkitKey, unsigned modifiers, bool keyUp, bo
 // was already down (repeat), bit 29 Alt held, repeat count 1 in the low word.
 LPARAM KeyFlagsOf(const KeyStroke& stroke);
 
+// Application-wide keyboard hooks. The program's key filter hands every
+// keystroke to RunKeyboardHooks before the focused widget sees it; a hook
+// returns non-zero to swallow the keystroke, 0 to pass it on.
+using KeyboardHookProc = LRESULT (*)(int code, WPARAM virtualKey, LPARAM flags);
+// Returns a non-zero hook id.
+int InstallKeyboardHook(KeyboardHookProc proc);
+bool RemoveKeyboardHook(int id);
+// Newest hook first; true when a hook swallowed the keystroke. User-interface thread only.
+bool RunKeyboardHooks(UINT virtualKey, LPARAM flags);
+
 }  // namespace plat

@@ -15,6 +15,19 @@ namespace plat {
 
 namespace {
 
+// How deep the calling thread is inside SendMessage handlers.
+thread_local int t_sendDepth = 0;
+
+struct SendDepthReset {
+    int saved = t_sendDepth;
+    SendDepthReset() { t_sendDepth = 0; }
+    ~SendDepthReset() { t_sendDepth = saved; }
+};
+
+}  // namespace
+
+namespace {
+
 struct QueuedMessage {
     uint64_t seq;
     HWND handle;
@@ -167,11 +180,19 @@ LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     Window* window = FromHandle(handle);
-    return window ? window->OnMessage(msg, wParam, lParam) : 0;
+    if (!window) return 0;
+    ++t_sendDepth;
+    LRESULT result = window->OnMessage(msg, wParam, lParam);
+    --t_sendDepth;
+    return result;
 }
+
+bool InSendMessage() { return t_sendDepth > 0; }
 
 size_t MessageLoop::Pump() {
     if (!ClaimUiThread()) return 0;
+    // Posted messages are never "sent", even when a handler of a sent one pumps.
+    SendDepthReset notSent;
     LoopState& s = State();
     uint64_t lastAtEntry;
     {

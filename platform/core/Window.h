@@ -19,6 +19,8 @@ using UINT_PTR = std::uintptr_t;
 // program's timers were written against that floor.
 constexpr UINT kMinTimerElapseMs = 10;
 
+constexpr UINT WM_COMMAND = 0x0111;
+
 class Window {
 public:
     Window();
@@ -38,6 +40,9 @@ public:
     const std::string& GetName() const { return name_; }
     UINT GetDlgCtrlID() const { return controlId_; }
     const std::vector<Window*>& GetChildren() const { return children_; }
+    // The window's text (a caption, an edit control's contents).
+    void SetWindowText(const std::string& text) { text_ = text; }
+    const std::string& GetWindowText() const { return text_; }
 
     virtual LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -55,6 +60,7 @@ private:
     std::string name_;
     UINT controlId_ = 0;
     std::vector<Window*> children_;
+    std::string text_;
 };
 
 // nullptr when the handle is 0 or its window was destroyed.
@@ -64,6 +70,9 @@ bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
 // Synchronous on the user-interface thread; from another thread the message
 // is posted instead and 0 returned.
 LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
+// True inside a handler called by SendMessage: a pointer in lParam then
+// belongs to a caller that is still waiting, so it is alive.
+bool InSendMessage();
 
 class MessageLoop {
 public:

@@ -1,0 +1,35 @@
+#include "engine/core/AutofollowEffect.h"
+
+#include "engine/core/EffectFactory.h"
+
+KIV_REGISTER_EFFECT(EFFECT_AUTOFOLLOW, CAutofollowEffect)
+
+CAutofollowEffect::CAutofollowEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+    m_nType = EFFECT_AUTOFOLLOW;
+    m_strTypeName = "Auto";
+    m_strDescription = "     AUTOFOLLOW";
+}
+
+int CAutofollowEffect::Properties(plat::Window* /*parent*/) {
+    // The effect property sheet opens here, on the effect itself. Until it
+    // exists the edit counts as cancelled.
+    return 2;
+}
+
+int CAutofollowEffect::Cue() {
+    int state = m_nState;
+    if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED) return 1;
+    return CEffect::Cue();
+}
+
+int CAutofollowEffect::Pause() {
+    return 0;
+}
+
+int CAutofollowEffect::Stop() {
+    return Release(RELEASE_STOPPED);
+}
+
+CEffect* CAutofollowEffect::Clone() const {
+    return new CAutofollowEffect(*this);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The one engine object of the process: a hidden window ("EffectEngine")
+// that owns the default levels and output-group patches, knows every
+// registered effect list, carries out hot-key and MIDI triggers, keeps the
+// time-code settings and answers the engine's window messages. Every part of
+// the engine library reaches it through GetEffectEngine(); null while no
+// engine exists, and every user copes with that.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ChannelMixer.h"
+#include "engine/core/SubMixer.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Window.h"
+
+class CEffect;
+class CEffectList;
+class CEffectEngine;
+class CEffectTimer;
+class CHotKey;
+class CHotMidi;
+
+CEffectEngine* GetEffectEngine();
+
+// Ids of the set-value and get-value messages.
+enum EngineValueId : int {
+    VALUE_TIMECODE_HOURS = 1000,
+    VALUE_TIMECODE_MINUTES = 1001,
+    VALUE_TIMECODE_SECONDS = 1002,
+    VALUE_TIMECODE_FRAMES = 1003,
+    VALUE_SET_MASTER_LEFT = 1004,
+    VALUE_SET_MASTER_RIGHT = 1005,
+    VALUE_GET_MASTER_LEFT = 1006,
+    VALUE_GET_MASTER_RIGHT = 1007,
+    VALUE_INJECT_MIDI = 1008,
+    VALUE_COMMAND_TEXT = 1009,
+    VALUE_SEND_MIDI = 1010,
+};
+
+// MIDI input messages handed to DispatchMidiInput.
+constexpr plat::UINT MIM_DATA = 0x3C3;
+constexpr plat::UINT MIM_LONGDATA = 0x3C4;
+constexpr plat::UINT MIM_LONGERROR = 0x3C6;
+
+constexpr int kMscDeviceIds = 256;
+
+class CEffectEngine : public plat::Window {
+public:
+    explicit CEffectEngine(plat::Window* parent = nullptr);
+    ~CEffectEngine() override;
+
+    // The engine settings record of the configuration file.
+    void Serialize(plat::Archive& ar);
+
+    void Panic();
+    void RefreshDescription();
+    void AdjustVolume();
+
+    // Registered lists, in creation order; the engine never owns them.
+    void AddList(CEffectList* list);
+    void RemoveList(CEffectList* list);
+    const std::vector<CEffectList*>& GetLists() const { return m_lists; }
+    bool IsListRegistered(const CEffectList* list) const;
+    CEffectList* FindListByName(const std::string& name) const;
+    CEffectList* FindListByLetter(const std::string& text) const;
+
+    // The device list of a group set's kind (0 sound outputs, 1 MIDI outputs);
+    // null while that list does not exist.
+    virtual COutputDeviceList* GetOutputDeviceList(int mode);
+    // Whether a registered list other than the one disregarded has a group
+    // on a device of that display name.
+    bool IsDeviceInUse(const std::string& displayName, const CEffectList* disregard);
+
+    void SetMidiInput(const std::string& name);
+    void SetMSCInput(const std::string& name);
+    int GetMidiChannel() const;
+    void SetMidiChannel(int channel);
+
+    // Master attenuation, in level units, subtracted by every level reader.
+    int GetMasterAttenuationLeft() const { return m_masterAttenuationLeft.load(); }
+    int GetMasterAttenuationRight() const { return m_masterAttenuationRight.load(); }
+    void SetMasterAttenuation(int left, int right);
+
+    // Time code.
+    void StartTimeCode(int hours, int minutes, int seconds, int frames);
+    void StopTimeCode();
+    // The clock's present value in the engine's time-code format.
+    void GetTimeCode(int& hours, int& minutes, int& seconds, int& frames) const;
+    void SetTimeCode(int hours, int minutes, int seconds, int frames);
+    void SetTimeCodeFlag(int format);
+    int GetTimeCodeFormat() const { return m_nTimeCodeFormat; }
+
+    // Trigger actions, carried out on the user-interface thread.
+    void OnHotKey(plat::DWORD entryId);
+    void OnMidiTrigger(plat::DWORD entryId, int data2);
+
+    // The command interface's edit control; its parent executes the text.
+    void SetCommandInterface(plat::Window* edit);
+
+    plat::Window* GetParentWindow() const { return m_pParent; }
+    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    CSubMixer m_defaultWavePatch{8};
+    CSubMixer m_defaultMidiPatch{8};
+    CChannelMixer m_masterMixer{8};
+    int m_nMscDeviceIdCount = 1;
+    int m_mscDeviceIds[kMscDeviceIds] = {127};
+    std::string m_strMscInput;
+    std::string m_strMidiInput;
+    std::string m_strTimeCodeInput;
+    std::string m_strTimeCodeOutput;
+    // While 0, the keyboard hook and the MIDI triggers do nothing.
+    std::atomic<int> m_bTriggersEnabled{1};
+
+protected:
+    void PostNcDestroy() override;
+
+private:
+    void OnTimeCodeChase(plat::WPARAM which);
+    plat::LRESULT OnSetValue(plat::WPARAM id, plat::LPARAM value);
+    plat::LRESULT OnGetValue(plat::WPARAM id, plat::LPARAM value);
+
+    std::atomic<int> m_masterAttenuationLeft{0};
+    std::atomic<int> m_masterAttenuationRight{0};
+    plat::Window* m_pParent = nullptr;
+    std::unique_ptr<CEffectTimer> m_timerService;
+    std::vector<CEffectList*> m_lists;
+    int m_nTimeCodeFormat = 0;
+    int m_keyboardHook = 0;
+    plat::HWND m_hCommandEdit = 0;
+    int m_queriedTime[4] = {0, 0, 0, 0};  // the last time-code query, for 1001 to 1003
+    bool m_bDestroying = false;
+};
+
+// The keyboard hook: matches keys against the hot-key registry and posts the
+// fired entries to the engine window. Non-zero swallows the keystroke.
+plat::LRESULT KeyboardHookProc(int code, plat::WPARAM virtualKey, plat::LPARAM flags);
+// The MIDI input dispatch, called on the MIDI input thread (and by set value
+// 1008): short messages reach the MIDI triggers, system-exclusive buffers the
+// show-control receiver.
+void DispatchMidiInput(plat::DWORD input, plat::UINT message, plat::DWORD_PTR instance,
+                       plat::DWORD_PTR param1, plat::DWORD_PTR param2);
+// Carries out a trigger action for a hot key (fromMidi false) or a MIDI trigger.
+void DoTriggerAction(int action, CEffect* effect, CEffectList* list, bool fromMidi);

@@ -1,0 +1,366 @@
+#include "engine/core/EffectList.h"
+
+#include <algorithm>
+
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectFactory.h"
+#include "engine/core/TimeCodeClock.h"
+#include "platform/core/Files.h"
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+CEffectList::CEffectList(plat::Window* owner, int isEffectsList)
+    : m_pOwner(owner), m_nKind(isEffectsList ? LIST_EFFECTS : LIST_CUES) {
+    Create("EffectListNotify", owner, 2);
+    if (m_nKind == LIST_CUES) {
+        if (CEffect* end = CreateEffect(EFFECT_END)) {
+            if (!Insert(0, end)) {
+                end->Release(RELEASE_QUIET);
+                delete end;
+            }
+        }
+    }
+    m_nFormatVersion = LIST_FORMAT_VERSION;
+
+    CEffectEngine* engine = GetEffectEngine();
+    if (engine) {
+        m_waveGroups.Copy(engine->m_defaultWavePatch);
+        m_midiGroups.Copy(engine->m_defaultMidiPatch);
+    }
+    m_waveGroups.SetMode(CSubMixer::MODE_WAVE);
+    m_midiGroups.SetMode(CSubMixer::MODE_MIDI);
+    if (engine) {
+        m_midiGroups.OpenDevices(engine);
+        m_waveGroups.OpenDevices(engine);
+        engine->AddList(this);
+    }
+
+    static const int kActions[kListTriggers] = {ACTION_GO_LIST,  ACTION_PAUSE_LIST,
+                                                ACTION_STOP_LIST, ACTION_NEXT,
+                                                ACTION_PREVIOUS, ACTION_RESUME_LIST};
+    for (int i = 0; i < kListTriggers; ++i) {
+        m_listHotKeys[i].m_nAction = kActions[i];
+        m_listHotMidis[i].m_nAction = kActions[i];
+    }
+    m_nCurrentIndex = 0;
+}
+
+CEffectList::~CEffectList() {
+    m_bDestroying = true;
+    Panic();
+    for (int i = 0; i < kListTriggers; ++i) {
+        RemoveHotKey(&m_listHotKeys[i]);
+        RemoveHotMidi(&m_listHotMidis[i]);
+    }
+    CEffectEngine* engine = GetEffectEngine();
+    if (engine) engine->RemoveList(this);
+    if (m_bTimeCodeSchedule) TimeCode(0);
+    if (engine) {
+        m_midiGroups.CloseDevices(engine, this);
+        m_waveGroups.CloseDevices(engine, this);
+    }
+    ReleaseAll();
+    RemoveAll();
+    // The window goes with the object; its last message must not delete it again.
+    DestroyWindow();
+}
+
+void CEffectList::PostNcDestroy() {
+    if (!m_bDestroying) delete this;
+}
+
+plat::HWND CEffectList::GetOwnerHwnd() const { return m_pOwner ? m_pOwner->GetSafeHwnd() : 0; }
+
+// ---------------------------------------------------------------------------
+// Factory
+
+CEffect* CEffectList::CreateEffect(int type) {
+    CEffect* effect = nullptr;
+    if (IsPlugInType(type)) {
+        // Plug-in types share one class; the engine's plug-ins give it its identity.
+        if (EffectCreator create = FindEffectClass(EFFECT_PLUGIN)) {
+            effect = create(GetOwnerHwnd());
+            effect->m_nType = EFFECT_PLUGIN;
+        }
+    } else if (EffectCreator create = FindEffectClass(type)) {
+        effect = create(GetOwnerHwnd());
+    }
+    if (!effect) return nullptr;
+    effect->m_nId = ++m_nIdCounter;
+    effect->m_hListWnd = GetSafeHwnd();
+    effect->m_pOwnerList = this;
+    return effect;
+}
+
+CEffect* CEffectList::CreateEffect(const CEffect* source) {
+    if (!source) return nullptr;
+    int type = source->m_nType;
+    if (!IsPlugInType(type) && !FindEffectClass(type)) return nullptr;
+    if (IsPlugInType(type) && !FindEffectClass(EFFECT_PLUGIN)) return nullptr;
+    CEffect* copy = source->Clone();
+    if (!copy) return nullptr;
+    copy->m_nId = ++m_nIdCounter;
+    copy->m_strDescription = source->m_strDescription;
+    copy->m_nType = source->m_nType;
+    copy->m_strAct = source->m_strAct;
+    copy->m_strScene = source->m_strScene;
+    copy->m_strPage = source->m_strPage;
+    copy->m_strCueNumber.clear();
+    copy->m_nState = STATE_IDLE;
+    copy->m_nReserved = source->m_nReserved;
+    copy->m_hListWnd = GetSafeHwnd();
+    copy->m_pOwnerList = this;
+    return copy;
+}
+
+CEffect* CEffectList::CopyEffect(int index) {
+    CEffect* source = GetEffect(index);
+    return source ? CreateEffect(source) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+bool CEffectList::Insert(int index, CEffect* effect) {
+    if (!effect) return false;
+    effect->m_hListWnd = GetSafeHwnd();
+    effect->m_pOwnerList = this;
+    effect->m_hNotifyWnd = GetOwnerHwnd();
+    if (index < 1)
+        m_effects.insert(m_effects.begin(), effect);
+    else if (index < GetCount())
+        m_effects.insert(m_effects.begin() + index, effect);
+    else
+        m_effects.push_back(effect);
+    if (effect->m_bHotKey) {
+        effect->m_hotKey.m_pOwnerEffect = effect;
+        RemoveHotKey(&effect->m_hotKey);
+        AddHotKey(&effect->m_hotKey);
+    }
+    if (effect->m_bHotMidi) {
+        effect->m_hotMidi.m_pOwnerEffect = effect;
+        RemoveHotMidi(&effect->m_hotMidi);
+        AddHotMidi(&effect->m_hotMidi);
+    }
+    return true;
+}
+
+int CEffectList::InsertEffect(int index, CEffect* effect) {
+    if (!Insert(index, effect)) return -1;
+    return GetIndex(effect);
+}
+
+int CEffectList::NewEffect(int index, int type, const std::string& cueNumber) {
+    CEffect* effect = CreateEffect(type);
+    if (!effect) return -1;
+    effect->m_strCueNumber = cueNumber;
+    if (!Insert(index, effect)) {
+        effect->Release(RELEASE_QUIET);
+        delete effect;
+        return -1;
+    }
+    int i = GetIndex(effect);
+    if (type != EFFECT_AUTOFOLLOW && type != EFFECT_RESTART && type != EFFECT_WAIT) {
+        CEffectEngine* engine = GetEffectEngine();
+        if (effect->Properties(engine ? engine->GetParentWindow() : nullptr) == 2) {
+            RemoveEffect(i);
+            return -1;
+        }
+    }
+    return i;
+}
+
+int CEffectList::NewEffect(int index, int type, const std::string& cueNumber,
+                           const std::string& path) {
+    CEffect* effect = CreateEffect(type);
+    if (!effect) return -1;
+    effect->m_strCueNumber = cueNumber;
+    effect->m_strFilePath = path;
+    // The file name without its extension; paths from either system split on both separators.
+    std::string name = plat::FileNameOf(path);
+    size_t dot = name.rfind('.');
+    effect->m_strDescription = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    if (!Insert(index, effect)) {
+        effect->Release(RELEASE_QUIET);
+        delete effect;
+        return -1;
+    }
+    return GetIndex(effect);
+}
+
+int CEffectList::ReplaceEffect(int index, CEffect* replacement) {
+    CEffect* old = GetEffect(index);
+    if (!replacement || !old) return -1;
+    // The program drops what it shows of the old effect before it goes.
+    if (plat::HWND owner = GetOwnerHwnd())
+        plat::SendMessage(owner, WM_EFFECT_REMOVING, 0, reinterpret_cast<plat::LPARAM>(old));
+    old->Release(RELEASE_QUIET);
+    m_effects[static_cast<size_t>(index)] = replacement;
+    replacement->Assign(*old);
+    if (CEffectEngine* engine = GetEffectEngine()) {
+        for (CEffectList* list : engine->GetLists())
+            for (CEffect* e : list->m_effects) e->ReplaceTarget(old, replacement);
+    } else {
+        for (CEffect* e : m_effects) e->ReplaceTarget(old, replacement);
+    }
+    old->Release(RELEASE_QUIET);
+    ForgetEffect(old);
+    delete old;
+    replacement->m_nId = ++m_nIdCounter;
+    replacement->m_hListWnd = GetSafeHwnd();
+    replacement->m_pOwnerList = this;
+    return GetIndex(replacement);
+}
+
+void CEffectList::ForgetEffect(CEffect* effect) {
+    if (m_pPendingAutofollow == effect) m_pPendingAutofollow = nullptr;
+    m_waveGroups.ForgetEffect(effect);
+    m_midiGroups.ForgetEffect(effect);
+}
+
+void CEffectList::CollectFollowers(CEffect* effect, std::vector<CEffect*>& removal,
+                                   std::set<CEffectList*>& affected) {
+    CEffectList* list = effect->m_pOwnerList;
+    if (!list) return;
+    int i = list->GetIndex(effect);
+    if (i < 0) return;
+    for (int next = i + 1; list->IsAutofollow(next) || list->IsWait(next); ++next)
+        CollectRemoval(list->GetEffect(next), removal, affected);
+}
+
+void CEffectList::CollectRemoval(CEffect* effect, std::vector<CEffect*>& removal,
+                                 std::set<CEffectList*>& affected) {
+    if (!effect || std::find(removal.begin(), removal.end(), effect) != removal.end()) return;
+    removal.push_back(effect);
+    if (effect->m_pOwnerList) affected.insert(effect->m_pOwnerList);
+
+    std::vector<CEffectList*> lists;
+    if (CEffectEngine* engine = GetEffectEngine()) lists = engine->GetLists();
+    if (std::find(lists.begin(), lists.end(), this) == lists.end()) lists.push_back(this);
+    for (CEffectList* list : lists) {
+        for (CEffect* e : std::vector<CEffect*>(list->m_effects)) {
+            if (e == effect) continue;
+            if (std::find(removal.begin(), removal.end(), e) != removal.end()) continue;
+            if (e->DropTarget(effect) == CEffect::TARGET_GONE) {
+                CollectRemoval(e, removal, affected);
+                CollectFollowers(e, removal, affected);
+            }
+        }
+    }
+}
+
+int CEffectList::RemoveEffect(CEffect* effect) {
+    if (!effect || GetIndex(effect) < 0) return 0;
+    std::vector<CEffect*> removal;
+    std::set<CEffectList*> affected;
+    CollectRemoval(effect, removal, affected);
+    CollectFollowers(effect, removal, affected);
+
+    for (CEffect* e : removal) {
+        CEffectList* list = e->m_pOwnerList ? e->m_pOwnerList : this;
+        if (plat::HWND owner = list->GetOwnerHwnd())
+            plat::SendMessage(owner, WM_EFFECT_REMOVING, 0, reinterpret_cast<plat::LPARAM>(e));
+    }
+    for (CEffect* e : removal) {
+        CEffectList* list = e->m_pOwnerList ? e->m_pOwnerList : this;
+        auto& effects = list->m_effects;
+        effects.erase(std::remove(effects.begin(), effects.end(), e), effects.end());
+        e->Release(RELEASE_QUIET);
+        list->ForgetEffect(e);
+        delete e;
+    }
+    for (CEffectList* list : affected)
+        if (plat::HWND owner = list->GetOwnerHwnd())
+            plat::PostMessage(owner, WM_LIST_CHANGED, 0, 0);
+    return removal.empty() ? 0 : 1;
+}
+
+int CEffectList::RemoveEffect(int index) {
+    CEffect* effect = GetEffect(index);
+    return effect ? RemoveEffect(effect) : 0;
+}
+
+void CEffectList::RemoveAll() {
+    std::vector<CEffect*> effects;
+    effects.swap(m_effects);
+    for (CEffect* e : effects) {
+        e->Release(RELEASE_QUIET);
+        ForgetEffect(e);
+        delete e;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+CEffect* CEffectList::GetEffect(int index) const {
+    if (index < 0 || index >= GetCount()) return nullptr;
+    return m_effects[static_cast<size_t>(index)];
+}
+
+int CEffectList::GetIndex(const CEffect* effect) const {
+    auto it = std::find(m_effects.begin(), m_effects.end(), effect);
+    return it == m_effects.end() ? -1 : static_cast<int>(it - m_effects.begin());
+}
+
+int CEffectList::GetType(int index) const {
+    const CEffect* e = GetEffect(index);
+    return e ? e->m_nType : 0;
+}
+
+int CEffectList::IsAutofollow(int index) const {
+    return GetType(index) == EFFECT_AUTOFOLLOW ? 1 : 0;
+}
+
+int CEffectList::IsWait(int index) const { return GetType(index) == EFFECT_WAIT ? 1 : 0; }
+
+int CEffectList::FindIndexById(int id) const {
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_effects[static_cast<size_t>(i)]->m_nId == id) return i;
+    return -1;
+}
+
+CEffect* CEffectList::FindCueNumber(const std::string& cueNumber, int start) const {
+    for (int i = std::max(start + 1, 0); i < GetCount(); ++i)
+        if (m_effects[static_cast<size_t>(i)]->m_strCueNumber == cueNumber)
+            return m_effects[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+int CEffectList::GetChannels(int index, int* groups) const {
+    const CEffect* e = GetEffect(index);
+    return e ? e->GetChannels(groups) : 0;
+}
+
+void CEffectList::SetListLetter(const std::string& letter) {
+    m_strLetter = letter;
+    m_strDigit = letter.empty() ? std::string()
+                                : std::string(1, static_cast<char>(letter[0] - 16));
+}
+
+void CEffectList::RefreshDescriptions() {
+    for (CEffect* e : m_effects)
+        if (e->m_bCustomDescription == 0) e->RefreshDescription();
+}
+
+int CEffectList::AdjustVolume() {
+    for (CEffect* e : m_effects) e->AdjustVolume(e->m_liveLevels);
+    return 1;
+}
+
+int CEffectList::IntegrityCheck() {
+    int result = 1;
+    for (CEffect* e : m_effects)
+        if (e->IntegrityCheck() != 1) result = 0;
+    return result;
+}
+
+int CEffectList::Attributes(int index) {
+    CEffect* e = GetEffect(index);
+    if (!e) return 2;
+    CEffectEngine* engine = GetEffectEngine();
+    int result = e->Properties(engine ? engine->GetParentWindow() : nullptr);
+    if (result == 1 && engine) engine->RefreshDescription();
+    return result;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The ordered effects of one document (a cue list or an effects list) with
+// its two output-group sets and list triggers. It is a hidden child window
+// of the document's message window: effects post their releases to it and
+// it chains autofollow and wait rows from them.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Effect.h"
+#include "engine/core/HotKey.h"
+#include "engine/core/SubMixer.h"
+#include "platform/core/Window.h"
+
+class CEffectEngine;
+
+class CEffectList : public plat::Window {
+public:
+    enum Kind { LIST_CUES = 0, LIST_EFFECTS = 1 };
+    static constexpr int kListTriggers = 6;
+
+    // owner: the document's message window (may be null in an engine without
+    // documents); isEffectsList: 0 cue list, 1 effects list.
+    CEffectList(plat::Window* owner, int isEffectsList);
+    ~CEffectList() override;
+
+    // Factory and editing (indexes are 0-based rows).
+    CEffect* CreateEffect(int type);
+    CEffect* CreateEffect(const CEffect* source);
+    CEffect* CopyEffect(int index);
+    // True when the effect was put in the list.
+    bool Insert(int index, CEffect* effect);
+    int InsertEffect(int index, CEffect* effect);
+    int NewEffect(int index, int type, const std::string& cueNumber);
+    int NewEffect(int index, int type, const std::string& cueNumber, const std::string& path);
+    int ReplaceEffect(int index, CEffect* replacement);
+    int RemoveEffect(CEffect* effect);
+    int RemoveEffect(int index);
+    void RemoveAll();
+
+    // Lookups.
+    CEffect* GetEffect(int index) const;
+    int GetIndex(const CEffect* effect) const;
+    int GetCount() const { return static_cast<int>(m_effects.size()); }
+    int GetType(int index) const;
+    int IsAutofollow(int index) const;
+    int IsWait(int index) const;
+    int FindIndexById(int id) const;
+    CEffect* FindCueNumber(const std::string& cueNumber, int start) const;
+    int GetChannels(int index, int* groups) const;
+    std::string GetName() const { return m_strName; }
+    void SetName(const std::string& name) { m_strName = name; }
+    void SetListLetter(const std::string& letter);
+    std::string GetListLetter() const { return m_strLetter; }
+    std::string GetListNumber() const { return m_strDigit; }
+    void RefreshDescriptions();
+    int AdjustVolume();
+    int IntegrityCheck();
+    int Attributes(int index);
+    int GetKind() const { return m_nKind; }
+    plat::Window* GetOwnerWindow() const { return m_pOwner; }
+    plat::HWND GetOwnerHwnd() const;
+
+    // Play logic.
+    int Cue(int index);
+    int Play(int index, int mode);
+    int PlaySample(int index);
+    int Pause(int index);
+    int Stop(int index);
+    int Seek(int index, int mode, int value);
+    void Panic();
+    int ReleaseAll();
+    int PauseAll();
+    int ResumeAll();
+    int Goto(plat::DWORD clockMs);
+    void TimeCode(int on);
+
+    // The list record. Loading an unknown effect type stops at that entry,
+    // tells the operator and marks the list incomplete; a damaged record
+    // does the same and the archive's exception goes on to the caller.
+    void Serialize(plat::Archive& ar);
+    // True after a load that did not bring every cue back; the document must
+    // not save over its file without the operator's say.
+    bool IsLoadIncomplete() const { return m_bLoadIncomplete; }
+    void ClearLoadIncomplete() { m_bLoadIncomplete = false; }
+
+    // List triggers by trigger code (7, 8, 9, 13, 14, 15; others: slot 0 / nothing).
+    CHotKey& GetHotKey(int code);
+    void SetHotKey(int code, const CHotKey& key);
+    CHotMidi& GetHotMidi(int code);
+    void SetHotMidi(int code, const CHotMidi& trigger);
+    void ReloadTriggers();
+
+    void SortByTimeCode();
+    void SortByCueNumber();
+    void SortByDescription();
+    void SortByType();
+
+    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    CSubMixer m_waveGroups{8};
+    CSubMixer m_midiGroups{8};
+    int m_nFormatVersion = LIST_FORMAT_VERSION;
+    int m_nCurrentIndex = 0;
+    CHotKey m_listHotKeys[kListTriggers];
+    CHotMidi m_listHotMidis[kListTriggers];
+    int m_bKeyboardTriggers = 0;
+    int m_bMidiTriggers = 0;
+    int m_bMSC = 1;
+    int m_bTimeCodeSchedule = 0;
+    int m_bLearnTimeCode = 0;
+    int m_nIdCounter = 0;
+
+protected:
+    void PostNcDestroy() override;
+
+private:
+    void OnEffectReleased(int reason, CEffect* effect);
+    // The effect if it is still in this list, else null: messages carry
+    // pointers that may have gone meanwhile.
+    CEffect* LiveEffect(plat::LPARAM lParam) const;
+    void CollectRemoval(CEffect* effect, std::vector<CEffect*>& removal,
+                        std::set<CEffectList*>& affected);
+    void CollectFollowers(CEffect* effect, std::vector<CEffect*>& removal,
+                          std::set<CEffectList*>& affected);
+    void ForgetEffect(CEffect* effect);
+
+    plat::Window* m_pOwner = nullptr;
+    std::vector<CEffect*> m_effects;
+    int m_nKind = LIST_CUES;
+    std::string m_strName;
+    std::string m_strLetter;
+    std::string m_strDigit;
+    CEffect* m_pPendingAutofollow = nullptr;
+    bool m_bDestroying = false;
+    bool m_bLoadIncomplete = false;
+
+    void FinishLoading(int lastType);
+    template <class Swap>
+    void SortPasses(Swap swapRule);
+};

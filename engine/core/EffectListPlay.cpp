@@ -1,0 +1,183 @@
+// The play logic of an effect list: per-row operations, list-wide
+// operations, the time-code schedule, and the chaining of autofollow and
+// wait rows driven by the releases that effects post to the list window.
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/TimeCodeClock.h"
+
+int CEffectList::Cue(int index) {
+    CEffect* e = GetEffect(index);
+    return e ? e->Cue() : 0;
+}
+
+int CEffectList::Play(int index, int mode) {
+    CEffect* e = GetEffect(index);
+    if (!e) return 0;
+    CEffect* previous = GetEffect(index - 1);
+    // A manual start disarms the autofollow or cancels the wait that led here.
+    if (previous && mode != PLAY_BY_AUTOFOLLOW && mode != PLAY_BY_WAIT &&
+        (previous->m_nType == EFFECT_AUTOFOLLOW || previous->m_nType == EFFECT_WAIT)) {
+        previous->Stop();
+        previous->Release(RELEASE_STOPPED);
+    }
+    if (CEffect* next = GetEffect(index + 1)) {
+        if (next->m_nType == EFFECT_AUTOFOLLOW) {
+            next->Play(PLAY_MANUAL);
+        } else if (next->m_nType == EFFECT_WAIT) {
+            next->Cue();
+            next->Play(PLAY_MANUAL);
+        }
+    }
+    // An autofollow reached while nothing plays before it makes the document GO on.
+    if (e->m_nType == EFFECT_AUTOFOLLOW && previous && previous->GetState() != STATE_PLAYING) {
+        e->Release(RELEASE_FINISHED);
+        if (plat::HWND owner = GetOwnerHwnd())
+            plat::PostMessage(owner, WM_LIST_GO, 0, reinterpret_cast<plat::LPARAM>(this));
+        return 1;
+    }
+    return e->Play(mode);
+}
+
+int CEffectList::PlaySample(int index) {
+    CEffect* e = GetEffect(index);
+    if (!e || !e->Cue()) return 0;
+    return e->Play(PLAY_MANUAL);
+}
+
+int CEffectList::Pause(int index) {
+    CEffect* e = GetEffect(index);
+    return e ? e->Pause() : 0;
+}
+
+int CEffectList::Stop(int index) {
+    CEffect* e = GetEffect(index);
+    return e ? e->Stop() : 0;
+}
+
+int CEffectList::Seek(int index, int mode, int value) {
+    CEffect* e = GetEffect(index);
+    return e ? e->Seek(mode, value) : 0;
+}
+
+void CEffectList::Panic() {
+    // A release may remove or add rows; walk a snapshot and skip what has gone.
+    for (CEffect* e : std::vector<CEffect*>(m_effects))
+        if (GetIndex(e) >= 0 && e->GetState() != STATE_IDLE) e->Release(RELEASE_STOPPED);
+}
+
+int CEffectList::ReleaseAll() {
+    int count = 0;
+    for (CEffect* e : std::vector<CEffect*>(m_effects))
+        if (GetIndex(e) >= 0 && e->GetState() != STATE_IDLE && e->Release(RELEASE_QUIET) == 1)
+            ++count;
+    return count;
+}
+
+int CEffectList::PauseAll() {
+    int count = 0;
+    for (CEffect* e : std::vector<CEffect*>(m_effects))
+        if (GetIndex(e) >= 0 && e->GetState() == STATE_PLAYING) {
+            e->Pause();
+            ++count;
+        }
+    return count;
+}
+
+int CEffectList::ResumeAll() {
+    int count = 0;
+    for (CEffect* e : std::vector<CEffect*>(m_effects))
+        if (GetIndex(e) >= 0 && e->GetState() == STATE_PAUSED) {
+            e->Play(PLAY_MANUAL);
+            ++count;
+        }
+    return count;
+}
+
+int CEffectList::Goto(plat::DWORD clockMs) {
+    for (CEffect* e : std::vector<CEffect*>(m_effects)) {
+        if (GetIndex(e) < 0 || !e->m_bTimeCode || !e->m_pOwnerList) continue;
+        long long t = StampMilliseconds(*e);
+        e->AdjustTime();
+        long long ms = clockMs;
+        if (ms > t && ms < t + e->GetLength())
+            e->Goto(static_cast<int>(ms - t), m_bTimeCodeSchedule);
+        else if (e->GetState() == STATE_PLAYING)
+            e->Stop();
+    }
+    return 1;
+}
+
+void CEffectList::TimeCode(int on) {
+    if (on != 1) {
+        // The table is shared by every list: switching one off clears all, so
+        // every list's schedule flag goes down with it.
+        ClearTimeCodeTriggers();
+        m_bTimeCodeSchedule = 0;
+        if (CEffectEngine* engine = GetEffectEngine())
+            for (CEffectList* list : engine->GetLists()) list->m_bTimeCodeSchedule = 0;
+        return;
+    }
+    if (m_bTimeCodeSchedule) return;
+    m_bTimeCodeSchedule = 1;
+    for (CEffect* e : m_effects)
+        if (e->m_bTimeCode && e->m_pOwnerList)
+            AddTimeCodeTrigger(GetSafeHwnd(), WM_TIMECODE_EVENT, StampMilliseconds(*e), e);
+    if (GetTimeCodeMode() != TIMECODE_CHASING) Goto(GetTimeCodeTime());
+}
+
+CEffect* CEffectList::LiveEffect(plat::LPARAM lParam) const {
+    auto* effect = reinterpret_cast<CEffect*>(lParam);
+    return effect && GetIndex(effect) >= 0 ? effect : nullptr;
+}
+
+void CEffectList::OnEffectReleased(int reason, CEffect* x) {
+    if (m_pPendingAutofollow) {
+        CEffect* pending = m_pPendingAutofollow;
+        m_pPendingAutofollow = nullptr;
+        if (GetIndex(pending) >= 0) pending->Release(RELEASE_FINISHED);
+    }
+    if (reason == RELEASE_STOPPED) return;
+    int i = GetIndex(x);
+    if (i < 0) return;
+    CEffect* next = GetEffect(i + 1);
+    if (next && next->m_nType == EFFECT_AUTOFOLLOW && next->GetState() == STATE_PLAYING) {
+        next->Release(RELEASE_FINISHED);
+        m_pPendingAutofollow = next;
+        Cue(i + 2);
+        Play(i + 2, PLAY_BY_AUTOFOLLOW);
+    }
+    if (x->m_nType == EFFECT_WAIT) {
+        Cue(i + 1);
+        Play(i + 1, PLAY_BY_WAIT);
+    }
+}
+
+plat::LRESULT CEffectList::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) {
+    switch (msg) {
+        case WM_EFFECT_RELEASED:
+            // The pointer is only compared here, never followed unless still listed.
+            OnEffectReleased(static_cast<int>(wParam), reinterpret_cast<CEffect*>(lParam));
+            return 0;
+        case WM_TIMECODE_EVENT:
+            if (CEffect* e = LiveEffect(lParam)) {
+                int i = GetIndex(e);
+                Cue(i);
+                Play(i, PLAY_BY_TIMECODE);
+            }
+            return 0;
+        case WM_WAVE_DONE:
+        case WM_WAVE_DONE_ALT:
+            if (CEffect* e = LiveEffect(lParam)) e->Release(RELEASE_FINISHED);
+            return 0;
+        case WM_MIDITRACK_DONE:
+            if (CEffect* e = LiveEffect(lParam)) {
+                int type = e->m_nType;
+                if (type == EFFECT_MIDI_SEQUENCE || type == EFFECT_MIDI_COMMAND ||
+                    type == EFFECT_MSC)
+                    e->Release(RELEASE_FINISHED);
+            }
+            return 0;
+        default:
+            return plat::Window::OnMessage(msg, wParam, lParam);
+    }
+}

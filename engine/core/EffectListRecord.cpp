@@ -1,0 +1,223 @@
+// The list record (the engine's part of every cue list and effects list
+// file), the list-level triggers it carries, and the four sorts.
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "engine/core/CueNumber.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/TimeCodeConversion.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Strings.h"
+
+namespace {
+
+// Slot of a list trigger code; -1 for a code that has none.
+int TriggerSlot(int code) {
+    switch (code) {
+        case ACTION_GO_LIST: return 0;
+        case ACTION_PAUSE_LIST: return 1;
+        case ACTION_STOP_LIST: return 2;
+        case ACTION_NEXT: return 3;
+        case ACTION_PREVIOUS: return 4;
+        case ACTION_RESUME_LIST: return 5;
+        default: return -1;
+    }
+}
+
+// The leading decimal number of a text, read in the C locale whatever the
+// process locale is; 0 when the text does not start with one.
+double LeadingNumber(const std::string& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '+') ++p;
+    double value = 0;
+    std::from_chars(p, text.c_str() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
+CHotKey& CEffectList::GetHotKey(int code) {
+    int slot = TriggerSlot(code);
+    return m_listHotKeys[slot < 0 ? 0 : slot];
+}
+
+void CEffectList::SetHotKey(int code, const CHotKey& key) {
+    int slot = TriggerSlot(code);
+    if (slot >= 0) m_listHotKeys[slot] = key;
+}
+
+CHotMidi& CEffectList::GetHotMidi(int code) {
+    int slot = TriggerSlot(code);
+    return m_listHotMidis[slot < 0 ? 0 : slot];
+}
+
+void CEffectList::SetHotMidi(int code, const CHotMidi& trigger) {
+    int slot = TriggerSlot(code);
+    if (slot >= 0) m_listHotMidis[slot] = trigger;
+}
+
+void CEffectList::ReloadTriggers() {
+    for (CHotKey& key : m_listHotKeys) RemoveHotKey(&key);
+    if (m_bKeyboardTriggers) {
+        for (CHotKey& key : m_listHotKeys) {
+            key.m_pOwnerList = this;
+            AddHotKey(&key);
+        }
+    }
+    for (CHotMidi& trigger : m_listHotMidis) RemoveHotMidi(&trigger);
+    if (m_bMidiTriggers) {
+        for (CHotMidi& trigger : m_listHotMidis) {
+            trigger.m_pOwnerList = this;
+            AddHotMidi(&trigger);
+        }
+    }
+}
+
+void CEffectList::Serialize(plat::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << plat::Format("KIV Engine Version %d", LIST_FORMAT_VERSION);
+        ar << m_strName << plat::LONG(LIST_FORMAT_VERSION);
+        m_waveGroups.Serialize(ar);
+        m_midiGroups.Serialize(ar);
+        ar << plat::LONG(m_bKeyboardTriggers) << plat::LONG(m_bMidiTriggers)
+           << plat::LONG(m_bMSC);
+        for (const CHotKey& key : m_listHotKeys) key.Store(ar);
+        for (const CHotMidi& trigger : m_listHotMidis) trigger.Store(ar);
+        ar << plat::LONG(GetCount());
+        int saved = m_nFormatVersion;
+        m_nFormatVersion = LIST_FORMAT_VERSION;
+        for (CEffect* e : m_effects) {
+            ar << plat::LONG(e->m_nType);
+            e->Serialize(ar, this);
+        }
+        m_nFormatVersion = saved;
+        return;
+    }
+
+    m_bLoadIncomplete = false;
+    int lastType = 0;
+    try {
+        std::string header;
+        plat::LONG value;
+        ar >> header >> m_strName;
+        ar >> value;
+        m_nFormatVersion = value;
+        m_waveGroups.Serialize(ar);
+        m_midiGroups.Serialize(ar);
+        ar >> value; m_bKeyboardTriggers = value;
+        ar >> value; m_bMidiTriggers = value;
+        ar >> value; m_bMSC = value;
+        for (CHotKey& key : m_listHotKeys) key.Load(ar);
+        for (CHotMidi& trigger : m_listHotMidis) trigger.Load(ar);
+        plat::LONG count;
+        ar >> count;
+        for (plat::LONG n = 0; n < count; ++n) {
+            plat::LONG type;
+            ar >> type;
+            lastType = type;
+            CEffect* effect = CreateEffect(type);
+            if (!effect) {
+                m_bLoadIncomplete = true;
+                plat::MessageBox("ERROR: File corrupt, not all cues have been loaded", "KIV",
+                                 plat::MB_OK);
+                break;
+            }
+            try {
+                effect->Serialize(ar, this);
+            } catch (...) {
+                delete effect;
+                throw;
+            }
+            if (effect->m_nId > m_nIdCounter) m_nIdCounter = effect->m_nId;
+            m_effects.push_back(effect);
+        }
+    } catch (const plat::ArchiveException&) {
+        // What was read stays, the list is made whole, and the caller hears of it.
+        m_bLoadIncomplete = true;
+        FinishLoading(0);
+        throw;
+    }
+    FinishLoading(lastType);
+}
+
+void CEffectList::FinishLoading(int lastType) {
+    if (m_nKind == LIST_CUES && (lastType != EFFECT_END || m_bLoadIncomplete)) {
+        if (CEffect* end = CreateEffect(EFFECT_END)) {
+            end->m_hNotifyWnd = GetOwnerHwnd();
+            m_effects.push_back(end);
+        }
+    }
+    for (CEffect* e : std::vector<CEffect*>(m_effects))
+        if (e->m_nType == EFFECT_RESTART) e->ResolveTargetAfterLoad(this);
+    ReloadTriggers();
+    if (CEffectEngine* engine = GetEffectEngine()) {
+        m_midiGroups.CloseDevices(engine, this);
+        m_waveGroups.CloseDevices(engine, this);
+        m_midiGroups.OpenDevices(engine);
+        m_waveGroups.OpenDevices(engine);
+    }
+    m_waveGroups.SetMode(CSubMixer::MODE_WAVE);
+    m_midiGroups.SetMode(CSubMixer::MODE_MIDI);
+    m_nFormatVersion = LIST_FORMAT_VERSION;
+}
+
+template <class Swap>
+void CEffectList::SortPasses(Swap swapRule) {
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < m_effects.size(); ++i) {
+            if (swapRule(m_effects[i], m_effects[i + 1])) {
+                std::swap(m_effects[i], m_effects[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+namespace {
+bool NeitherIsEnd(const CEffect* a, const CEffect* b) {
+    return a->m_nType != EFFECT_END && b->m_nType != EFFECT_END;
+}
+}  // namespace
+
+void CEffectList::SortByTimeCode() {
+    double key = 0;
+    for (CEffect* e : m_effects) {
+        if (e->m_bTimeCode)
+            key = SmpteToMilli(TIMECODE_30_NONDROP, e->m_nStampHours, e->m_nStampMinutes,
+                               e->m_nStampSeconds, e->m_nStampFrames);
+        e->m_dSortKey = key;
+    }
+    SortPasses([](const CEffect* a, const CEffect* b) {
+        return NeitherIsEnd(a, b) && b->m_dSortKey < a->m_dSortKey;
+    });
+}
+
+void CEffectList::SortByCueNumber() {
+    double key = 0;
+    for (CEffect* e : m_effects) {
+        const std::string& cue = e->m_strCueNumber;
+        if (!cue.empty())
+            key = std::isalpha(static_cast<unsigned char>(cue[0])) ? ParseCueNumber(cue.c_str())
+                                                                  : LeadingNumber(cue);
+        e->m_dSortKey = key;
+    }
+    SortPasses([](const CEffect* a, const CEffect* b) {
+        return NeitherIsEnd(a, b) && b->m_dSortKey < a->m_dSortKey;
+    });
+}
+
+void CEffectList::SortByDescription() {
+    SortPasses([](const CEffect* a, const CEffect* b) {
+        return NeitherIsEnd(a, b) && plat::CompareNoCase(a->m_strDescription, b->m_strDescription) > 0;
+    });
+}
+
+void CEffectList::SortByType() {
+    SortByDescription();
+    SortPasses([](const CEffect* a, const CEffect* b) { return a->m_nType > b->m_nType; });
+}

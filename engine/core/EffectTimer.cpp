@@ -1,0 +1,148 @@
+#include "engine/core/EffectTimer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/MultimediaTimer.h"
+
+namespace {
+
+// The smallest period the service uses; the platform timer offers 1 ms.
+constexpr int kMinimumPeriod = 10;
+
+struct Service {
+    plat::CriticalSection lock;
+    std::vector<CEffectTimer*> timers;
+    // Position of the walk in Tick, kept right when timers go during it.
+    size_t walk = 0;
+    bool walking = false;
+    int instances = 0;
+    int period = 100;
+    plat::MultimediaTimer timer;
+    std::atomic<bool> running{false};
+    std::atomic<plat::DWORD> engineTick{0};
+    plat::DWORD lastTime = 0;
+};
+
+Service& TheService() {
+    static Service* service = new Service;  // lives to the end: timers may outlive statics
+    return *service;
+}
+
+}  // namespace
+
+CEffectTimer::CEffectTimer() : m_bServiceStart(true) {
+    Service& s = TheService();
+    plat::ScopedLock guard(s.lock);
+    ++s.instances;
+    s.period = std::max(1, kMinimumPeriod);
+    plat::TimeBeginPeriod(static_cast<plat::UINT>(s.period));
+    if (!s.running) {
+        s.lastTime = 0;
+        if (s.timer.Start(static_cast<plat::UINT>(s.period), true, &CEffectTimer::Tick))
+            s.running = true;
+    }
+}
+
+CEffectTimer::CEffectTimer(int durationMs, EffectTimerCallback callback, void* owner)
+    : m_nKind(TIMER_ONESHOT), m_pOwner(owner), m_pCallback(callback) {
+    m_nDuration = durationMs;
+    Link();
+}
+
+CEffectTimer::CEffectTimer(int durationMs, int periodMs, EffectTimerCallback callback,
+                           void* owner)
+    : m_nPeriod(periodMs), m_nKind(TIMER_PERIODIC), m_pOwner(owner), m_pCallback(callback) {
+    m_nDuration = durationMs;
+    Link();
+}
+
+void CEffectTimer::Link() {
+    Service& s = TheService();
+    plat::ScopedLock guard(s.lock);
+    ++s.instances;
+    s.timers.push_back(this);
+}
+
+CEffectTimer::~CEffectTimer() {
+    Service& s = TheService();
+    plat::ScopedLock guard(s.lock);
+    --s.instances;
+    if (!m_bServiceStart) {
+        auto it = std::find(s.timers.begin(), s.timers.end(), this);
+        if (it != s.timers.end()) {
+            size_t index = static_cast<size_t>(it - s.timers.begin());
+            s.timers.erase(it);
+            if (s.walking && index < s.walk) --s.walk;
+        }
+    }
+    if (s.instances <= 0 && s.running) {
+        s.running = false;
+        guard.Unlock();
+        // Killing from inside the tick is allowed by the platform timer.
+        s.timer.Kill();
+        plat::TimeEndPeriod(static_cast<plat::UINT>(s.period));
+    }
+}
+
+void CEffectTimer::Tick() {
+    Service& s = TheService();
+    plat::ScopedLock guard(s.lock);
+    plat::DWORD now = plat::TimeGetTime();
+    if (s.lastTime == 0) s.lastTime = now - static_cast<plat::DWORD>(s.period);
+    int d = static_cast<int>(now - s.lastTime);
+    s.lastTime = now;
+    s.engineTick.fetch_add(static_cast<plat::DWORD>(d));
+
+    bool outerWalk = s.walking;
+    size_t outerPosition = s.walk;
+    s.walking = true;
+    for (s.walk = 0; s.walk < s.timers.size();) {
+        CEffectTimer* t = s.timers[s.walk];
+        ++s.walk;  // taken before the timer is handled, so it may delete itself
+        switch (t->m_nState.load()) {
+            case TIMER_RUNNING:
+                t->m_nAccumulator += d;
+                t->m_nElapsed += d;
+                if (t->m_nKind == TIMER_ONESHOT) {
+                    if (t->m_nElapsed >= t->m_nDuration) t->m_nState = TIMER_EXPIRED;
+                } else {
+                    int elapsed = t->m_nElapsed;
+                    if (t->m_nDuration != -1 && elapsed >= t->m_nDuration) {
+                        t->m_nState = TIMER_EXPIRED;
+                        // The callback may delete the timer: read nothing of it afterwards
+                        // unless it is still listed just before the walk (deleting other
+                        // timers moves the walk but keeps it there).
+                        t->m_pCallback(CALL_PERIODIC, elapsed, t->m_pOwner);
+                        if (s.walk == 0 || s.timers[s.walk - 1] != t) break;
+                    }
+                    if (t->m_nAccumulator >= t->m_nPeriod) {
+                        t->m_nAccumulator -= t->m_nPeriod;
+                        t->m_pCallback(CALL_PERIODIC, t->m_nElapsed, t->m_pOwner);
+                    }
+                }
+                break;
+            case TIMER_PAUSE:
+            case TIMER_STOP:
+                t->m_nState = TIMER_HALTED;
+                break;
+            case TIMER_EXPIRED:
+                t->m_nState = TIMER_HALTED;
+                t->m_pCallback(CALL_EXPIRED, t->m_nDuration, t->m_pOwner);
+                break;
+            default:
+                break;
+        }
+    }
+    s.walking = outerWalk;
+    s.walk = outerPosition;
+}
+
+plat::DWORD GetEngineTick() { return TheService().engineTick.load(); }
+
+plat::CriticalSection& GetEffectTimerLock() { return TheService().lock; }
+
+bool IsEffectTimerServiceRunning() { return TheService().running.load(); }
+
+int GetEffectTimerPeriod() { return TheService().period; }

@@ -1,0 +1,30 @@
+#include "engine/core/MemoEffect.h"
+
+#include "engine/core/EffectFactory.h"
+
+KIV_REGISTER_EFFECT(EFFECT_MEMO, CMemoEffect)
+
+CMemoEffect::CMemoEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+    m_nType = EFFECT_MEMO;
+    m_strTypeName = "Memo";
+    m_strDescription = "MEMO";
+}
+
+int CMemoEffect::Properties(plat::Window* /*parent*/) {
+    // The effect property sheet opens here, on the effect itself. Until it
+    // exists the edit counts as cancelled.
+    return 2;
+}
+
+int CMemoEffect::Play(int /*mode*/) {
+    Release(RELEASE_FINISHED);
+    return 1;
+}
+
+int CMemoEffect::Pause() {
+    return 0;
+}
+
+CEffect* CMemoEffect::Clone() const {
+    return new CMemoEffect(*this);
+}

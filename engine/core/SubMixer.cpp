@@ -1,0 +1,139 @@
+#include "engine/core/SubMixer.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+
+PLAT_IMPLEMENT_SERIAL(CSub, 1)
+PLAT_IMPLEMENT_SERIAL(CSubMixer, 1)
+
+void CSub::Serialize(plat::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << plat::LONG(m_bPreempt) << plat::LONG(m_nDevice);
+    } else {
+        plat::LONG preempt, device;
+        ar >> preempt >> device;
+        m_bPreempt = preempt;
+        m_nDevice = device;
+    }
+}
+
+CSubMixer::CSubMixer(int last) {
+    for (int i = 0; i <= last; ++i) {
+        m_groups.push_back(new CSub);
+        m_groups.back()->m_bOwned = true;
+    }
+    if (CSub* first = Group(1)) first->m_nDevice = 1;
+}
+
+CSubMixer::~CSubMixer() { DeleteGroups(); }
+
+void CSubMixer::DeleteGroups() {
+    for (CSub* g : m_groups) delete g;
+    m_groups.clear();
+}
+
+CSub* CSubMixer::Group(int group) const {
+    if (group < 0 || group >= static_cast<int>(m_groups.size())) return nullptr;
+    return m_groups[static_cast<size_t>(group)];
+}
+
+int CSubMixer::GetDevice(int group) const {
+    const CSub* g = Group(group);
+    return g ? g->m_nDevice : 0;
+}
+
+void CSubMixer::SetDevice(int group, int device) {
+    if (CSub* g = Group(group)) g->m_nDevice = device;
+}
+
+int CSubMixer::GetPreempt(int group) const {
+    const CSub* g = Group(group);
+    return g ? g->m_bPreempt : 0;
+}
+
+void CSubMixer::SetPreempt(int group, int flag) {
+    if (CSub* g = Group(group)) g->m_bPreempt = flag;
+}
+
+void CSubMixer::Copy(const CSubMixer& other) {
+    int last = std::min(GetLastGroup(), other.GetLastGroup());
+    for (int i = 0; i <= last; ++i) {
+        m_groups[static_cast<size_t>(i)]->m_bPreempt = other.m_groups[static_cast<size_t>(i)]->m_bPreempt;
+        m_groups[static_cast<size_t>(i)]->m_nDevice = other.m_groups[static_cast<size_t>(i)]->m_nDevice;
+    }
+}
+
+void CSubMixer::OpenDevices(CEffectEngine* engine) {
+    COutputDeviceList* devices = engine ? engine->GetOutputDeviceList(m_nMode) : nullptr;
+    if (!devices) return;
+    for (const CSub* g : m_groups) {
+        int d = g->m_nDevice;
+        if (d != 0 && d - 1 < devices->GetCount() && d > 0)
+            devices->Open(devices->GetDisplayName(d - 1));
+    }
+}
+
+void CSubMixer::CloseDevices(CEffectEngine* engine, const CEffectList* disregard) {
+    COutputDeviceList* devices = engine ? engine->GetOutputDeviceList(m_nMode) : nullptr;
+    if (!devices) return;
+    // Every device of the list is considered, so none stays open once no list uses it.
+    for (int p = 0; p < devices->GetCount(); ++p) {
+        std::string name = devices->GetDisplayName(p);
+        if (!engine->IsDeviceInUse(name, disregard)) devices->Close(name);
+    }
+}
+
+std::vector<CEffect*> CSubMixer::GetPlaying(int group) const {
+    const CSub* g = Group(group);
+    return g ? g->m_playing : std::vector<CEffect*>{};
+}
+
+void CSubMixer::AddPlaying(int group, CEffect* effect) {
+    if (CSub* g = Group(group)) g->m_playing.push_back(effect);
+}
+
+void CSubMixer::RemovePlaying(int group, CEffect* effect) {
+    if (CSub* g = Group(group))
+        g->m_playing.erase(std::remove(g->m_playing.begin(), g->m_playing.end(), effect),
+                           g->m_playing.end());
+}
+
+void CSubMixer::ForgetEffect(CEffect* effect) {
+    for (int i = 0; i <= GetLastGroup(); ++i) RemovePlaying(i, effect);
+}
+
+void CSubMixer::StopGroup(int group) {
+    CSub* g = Group(group);
+    if (!g) return;
+    std::vector<CEffect*> snapshot = g->m_playing;
+    for (CEffect* e : snapshot)
+        if (e) e->StopInGroup(group);
+    // The effect may have been deleted by its stop; the group lives on.
+    if ((g = Group(group))) g->m_playing.clear();
+}
+
+void CSubMixer::Serialize(plat::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteObjectList(m_groups);
+    } else {
+        std::vector<CSub*> loaded = ar.ReadObjectList<CSub>();
+        // A null element or one group listed twice would leave a hole or be
+        // owned twice: such a record is damaged, and the old groups stay.
+        // A back-reference to a group of an earlier set is refused the same way.
+        std::set<CSub*> unique(loaded.begin(), loaded.end());
+        bool damaged = unique.count(nullptr) || unique.size() != loaded.size();
+        for (CSub* g : unique)
+            if (g && g->m_bOwned) damaged = true;
+        if (damaged) {
+            for (CSub* g : unique)
+                if (g && !g->m_bOwned) delete g;
+            throw plat::ArchiveException(plat::ArchiveException::badIndex, "group set");
+        }
+        for (CSub* g : loaded) g->m_bOwned = true;
+        DeleteGroups();
+        m_groups = std::move(loaded);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// One set of output groups (1 to 8; group 0 exists and is never used): for
+// each group the device it stands for, its preempt flag and the effects now
+// playing in it.
+#include <string>
+#include <vector>
+
+#include "platform/core/Archive.h"
+#include "platform/core/Object.h"
+
+class CEffect;
+class CEffectEngine;
+class CEffectList;
+
+// What the groups need of a device list (sound outputs or MIDI outputs):
+// display names in enumeration order, and open and close by name.
+class COutputDeviceList {
+public:
+    virtual ~COutputDeviceList() = default;
+    virtual int GetCount() const = 0;
+    virtual std::string GetDisplayName(int position) const = 0;
+    virtual bool Open(const std::string& displayName) = 0;
+    virtual bool Close(const std::string& displayName) = 0;
+};
+
+class CSub : public plat::Object {
+    PLAT_DECLARE_SERIAL(CSub)
+    void Serialize(plat::Archive& ar) override;
+
+    int m_bPreempt = 0;
+    int m_nDevice = 0;  // 1-based position in the device list; 0 none
+    std::vector<CEffect*> m_playing;  // not owned, not stored
+    bool m_bOwned = false;            // held by a set; guards against a record naming it twice
+};
+
+class CSubMixer : public plat::Object {
+    PLAT_DECLARE_SERIAL(CSubMixer)
+    enum Mode { MODE_WAVE = 0, MODE_MIDI = 1 };
+
+    explicit CSubMixer(int last = 8);
+    ~CSubMixer() override;
+    CSubMixer(const CSubMixer&) = delete;
+    CSubMixer& operator=(const CSubMixer&) = delete;
+
+    int GetLastGroup() const { return static_cast<int>(m_groups.size()) - 1; }
+    int GetMode() const { return m_nMode; }
+    void SetMode(int mode) { m_nMode = mode; }
+
+    int GetDevice(int group) const;
+    void SetDevice(int group, int device);
+    int GetPreempt(int group) const;
+    void SetPreempt(int group, int flag);
+    void Copy(const CSubMixer& other);
+
+    void OpenDevices(CEffectEngine* engine);
+    void CloseDevices(CEffectEngine* engine, const CEffectList* disregard);
+
+    // Empty for a group the set lacks.
+    std::vector<CEffect*> GetPlaying(int group) const;
+    void AddPlaying(int group, CEffect* effect);
+    void RemovePlaying(int group, CEffect* effect);
+    // Forgets an effect in every group (it is going away).
+    void ForgetEffect(CEffect* effect);
+    // Preemption: every effect playing in the group stops there.
+    void StopGroup(int group);
+
+    void Serialize(plat::Archive& ar) override;
+
+private:
+    CSub* Group(int group) const;
+    void DeleteGroups();
+
+    std::vector<CSub*> m_groups;
+    int m_nMode = MODE_WAVE;
+};

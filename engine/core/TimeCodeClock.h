@@ -1,0 +1,45 @@
+#pragma once
+// The time-code clock: a millisecond value within the day that runs on its
+// own (internal), follows an outside source (chasing) or stands still, and
+// its trigger table: cue lists whose time code is on enter their stamped
+// effects here, and the clock's 100 ms tick posts each entry's message to
+// its window when the clock passes the entry's time.
+#include "platform/core/Types.h"
+
+enum TimeCodeMode : int { TIMECODE_STOPPED = 0, TIMECODE_INTERNAL = 1, TIMECODE_CHASING = 2 };
+
+constexpr int kTimeCodeTriggerEntries = 512;  // entry 0 is never used
+constexpr int kTimeCodeTickMs = 100;
+
+// The clock in milliseconds within the day. In chase mode SetTimeCodeTime is
+// how an outside program drives it.
+plat::DWORD GetTimeCodeTime();
+void SetTimeCodeTime(plat::DWORD ms);
+int GetTimeCodeMode();
+void SetTimeCodeMode(int mode);
+// The clock's format; format 6 sets the clock to the local time of day.
+void SetTimeCodeFormat(int format);
+int GetTimeCodeFormat();
+
+// The 100 ms timer; cleared trigger table at both ends. False when the
+// timer cannot be started: then the clock never moves.
+bool StartTimeCodeClock();
+void StopTimeCodeClock();
+// One tick of the clock; the timer calls it, tests may too.
+void TimeCodeTick();
+
+// Enters a trigger, or updates the entry that has the same key; returns the
+// entry number, 0 when the table is full.
+int AddTimeCodeTrigger(plat::HWND window, plat::UINT message, plat::DWORD timeMs, const void* key);
+// Frees every entry with that key.
+void RemoveTimeCodeTriggers(const void* key);
+void ClearTimeCodeTriggers();
+
+struct TimeCodeTrigger {
+    plat::HWND window = 0;  // 0: free
+    plat::UINT message = 0;
+    plat::DWORD time = 0;
+    const void* key = nullptr;
+};
+// A copy of one entry, for tests and displays.
+TimeCodeTrigger GetTimeCodeTrigger(int entry);

@@ -1,0 +1,333 @@
+#pragma once
+// Small effect classes and a recording document window for the tests of the
+// effect base, the effect list and its play logic. The real media and
+// control classes live elsewhere; these keep the base behaviour and add only
+// what a test needs to observe (seeks that move the position, recorded
+// Goto calls, targets that follow removals and replacements).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectFactory.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/EffectTimer.h"
+#include "engine/core/TimeCodeClock.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Window.h"
+#include "support/Harness.h"
+
+namespace kivtest {
+
+inline plat::LPARAM L(const void* p) {
+    return reinterpret_cast<plat::LPARAM>(p);
+}
+
+struct Message {
+    plat::HWND window;
+    plat::UINT msg;
+    plat::WPARAM wParam;
+    plat::LPARAM lParam;
+    uint64_t time;  // ManualClock time of delivery
+};
+
+// A document's message window that keeps what it receives. Several windows
+// may share one journal to check the order across them.
+class RecordingWindow : public plat::Window {
+public:
+    explicit RecordingWindow(std::vector<Message>* journal = nullptr) : journal_(journal) {
+        Create("MessageWnd", nullptr, 0);
+    }
+    // While this object is whole, so the lists it parents go first.
+    ~RecordingWindow() override { DestroyWindow(); }
+
+    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
+        if (onMessage) onMessage(msg, wParam, lParam);
+        Message m{GetSafeHwnd(), msg, wParam, lParam, plat::GetClock().Now64()};
+        messages.push_back(m);
+        if (journal_) journal_->push_back(m);
+        return 0;
+    }
+
+    std::vector<Message> Of(plat::UINT msg) const {
+        std::vector<Message> result;
+        for (const Message& m : messages)
+            if (m.msg == msg) result.push_back(m);
+        return result;
+    }
+    // wParams of every msg about that object, in arrival order.
+    std::vector<plat::WPARAM> Params(plat::UINT msg, const void* about) const {
+        std::vector<plat::WPARAM> result;
+        for (const Message& m : messages)
+            if (m.msg == msg && m.lParam == L(about)) result.push_back(m.wParam);
+        return result;
+    }
+    int Count(plat::UINT msg) const { return int(Of(msg).size()); }
+    int Count(plat::UINT msg, const void* about) const { return int(Params(msg, about).size()); }
+    // Position of the first msg about the object in the record, -1 when none.
+    int IndexOf(plat::UINT msg, const void* about) const {
+        for (size_t i = 0; i < messages.size(); ++i)
+            if (messages[i].msg == msg && messages[i].lParam == L(about)) return int(i);
+        return -1;
+    }
+    void Clear() { messages.clear(); }
+
+    std::vector<Message> messages;
+    std::function<void(plat::UINT, plat::WPARAM, plat::LPARAM)> onMessage;
+
+private:
+    std::vector<Message>* journal_;
+};
+
+// A media effect (wave type) with the base behaviour plus what the media
+// classes do to the position: a seek moves it and the end of a scrub restores
+// the state. It records Goto calls and answers Properties as told.
+class TestMediaEffect : public CEffect {
+public:
+    explicit TestMediaEffect(plat::HWND notify) : CEffect(notify) {
+        m_nType = EFFECT_WAVE;
+        m_strTypeName = "Wave";
+    }
+    TestMediaEffect(const TestMediaEffect& other) : CEffect(other) {}
+    CEffect* Clone() const override { return new TestMediaEffect(*this); }
+
+    int Properties(plat::Window*) override {
+        ++s_propertiesCalls;
+        return s_propertiesResult;
+    }
+    int Seek(int mode, int value) override {
+        int before = GetState();
+        CEffect::Seek(mode, value);
+        if (mode == SEEK_BEGIN) m_nStateBeforeSeek = before;
+        if (mode == SEEK_ABSOLUTE) m_nPosition = value;
+        if (mode == SEEK_END_SCRUB) SetState(m_nStateBeforeSeek);
+        return 1;
+    }
+    struct GotoCall {
+        int ms, keepRunning;
+        bool operator==(const GotoCall&) const = default;
+    };
+    int Goto(int ms, int keepRunning) override {
+        gotoCalls.push_back({ms, keepRunning});
+        return locates ? MediaGoto(ms, keepRunning) : CEffect::Goto(ms, keepRunning);
+    }
+    int IntegrityCheck() override {
+        ++integrityChecks;
+        if (!playable) m_bError = 1;
+        return playable ? 1 : 0;
+    }
+    void RefreshDescription() override { ++refreshes; }
+    int HasDuration() const override { return 1; }
+
+    std::vector<GotoCall> gotoCalls;
+    bool locates = false;  // Goto takes the media form (cue, locate, play or pause)
+    bool playable = true;
+    int integrityChecks = 0;
+    int refreshes = 0;
+
+    inline static int s_propertiesResult = 1;
+    inline static int s_propertiesCalls = 0;
+};
+
+// An effect of any type with the base behaviour only (memo rows, MIDI rows,
+// the autofollow stand-in).
+class TestPlainEffect : public CEffect {
+public:
+    TestPlainEffect(plat::HWND notify, int type) : CEffect(notify) { m_nType = type; }
+    TestPlainEffect(const TestPlainEffect& other) : CEffect(other) {}
+    CEffect* Clone() const override { return new TestPlainEffect(*this); }
+};
+
+// End-of-show stand-in: a chain stops at it.
+class TestEndEffect : public CEffect {
+public:
+    explicit TestEndEffect(plat::HWND notify) : CEffect(notify) {
+        m_nType = EFFECT_END;
+        m_strTypeName = "End";
+    }
+    TestEndEffect(const TestEndEffect& other) : CEffect(other) {}
+    CEffect* Clone() const override { return new TestEndEffect(*this); }
+    int Cue() override { return 1; }
+    int Play(int) override { return 1; }
+};
+
+// Wait stand-in: counts its length on the effect timer service from Play and
+// then releases itself as finished; any release ends the count.
+class TestWaitEffect : public CEffect {
+public:
+    explicit TestWaitEffect(plat::HWND notify) : CEffect(notify) {
+        m_nType = EFFECT_WAIT;
+        m_strTypeName = "Wait";
+    }
+    TestWaitEffect(const TestWaitEffect& other) : CEffect(other) {}
+    CEffect* Clone() const override { return new TestWaitEffect(*this); }
+
+    void SetDuration(int ms) override { m_nLength = ms; }
+    int Play(int mode) override {
+        timer_ = std::make_unique<CEffectTimer>(GetLength(), &TestWaitEffect::Expired, this);
+        timer_->SetState(CEffectTimer::TIMER_RUNNING);
+        return CEffect::Play(mode);
+    }
+    int Release(int reason) override {
+        timer_.reset();  // the service allows a timer to go inside its own callback
+        return CEffect::Release(reason);
+    }
+
+private:
+    static void Expired(int code, int, void* owner) {
+        if (code == CEffectTimer::CALL_EXPIRED)
+            static_cast<TestWaitEffect*>(owner)->Release(RELEASE_FINISHED);
+    }
+    std::unique_ptr<CEffectTimer> timer_;
+};
+
+// Stop effect: a list of targets; it loses its purpose with its last one.
+class TestStopEffect : public CEffect {
+public:
+    explicit TestStopEffect(plat::HWND notify) : CEffect(notify) {
+        m_nType = EFFECT_STOP;
+        m_strTypeName = "Stop";
+    }
+    TestStopEffect(const TestStopEffect& other) : CEffect(other), targets(other.targets) {}
+    CEffect* Clone() const override { return new TestStopEffect(*this); }
+
+    int DropTarget(CEffect* removed) override {
+        auto it = std::find(targets.begin(), targets.end(), removed);
+        if (it == targets.end()) return TARGET_NONE;
+        targets.erase(it);
+        return targets.empty() ? TARGET_GONE : TARGET_KEPT;
+    }
+    void ReplaceTarget(CEffect* old, CEffect* replacement) override {
+        auto it = std::find(targets.begin(), targets.end(), old);
+        if (it == targets.end()) return;
+        targets.erase(it);
+        targets.push_back(replacement);
+    }
+
+    std::vector<CEffect*> targets;
+};
+
+// Fade, restart and trigger: one target. A restart keeps going without it;
+// a trigger forgets its stored id when its target is replaced.
+class TestTargetEffect : public CEffect {
+public:
+    TestTargetEffect(plat::HWND notify, int type) : CEffect(notify) { m_nType = type; }
+    TestTargetEffect(const TestTargetEffect& other)
+        : CEffect(other), target(other.target), targetId(other.targetId) {}
+    CEffect* Clone() const override { return new TestTargetEffect(*this); }
+
+    int DropTarget(CEffect* removed) override {
+        if (!target || target != removed) return TARGET_NONE;
+        if (m_nType == EFFECT_RESTART) {
+            target = nullptr;
+            return TARGET_KEPT;
+        }
+        return TARGET_GONE;
+    }
+    void ReplaceTarget(CEffect* old, CEffect* replacement) override {
+        if (target != old) return;
+        target = replacement;
+        if (m_nType == EFFECT_TRIGGER) targetId = -1;
+    }
+
+    CEffect* target = nullptr;
+    int targetId = 0;
+};
+
+// Puts a class into the factory's table for its lifetime and puts back what
+// was there before. With onlyIfMissing, a class already registered (the
+// real one) is left in place.
+class ScopedEffectClass {
+public:
+    ScopedEffectClass(int type, EffectCreator creator, bool onlyIfMissing = false)
+        : type_(type), previous_(FindEffectClass(type)) {
+        if (onlyIfMissing && previous_) return;
+        RegisterEffectClass(type, creator);
+        active_ = true;
+    }
+    ~ScopedEffectClass() {
+        if (active_) RegisterEffectClass(type_, previous_);
+    }
+    ScopedEffectClass(const ScopedEffectClass&) = delete;
+    ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
+
+private:
+    int type_;
+    EffectCreator previous_;
+    bool active_ = false;
+};
+
+struct TestEffectClasses {
+    ScopedEffectClass media{EFFECT_WAVE,
+                            [](plat::HWND h) -> CEffect* { return new TestMediaEffect(h); }};
+    ScopedEffectClass stop{EFFECT_STOP,
+                           [](plat::HWND h) -> CEffect* { return new TestStopEffect(h); }};
+    ScopedEffectClass fade{
+        EFFECT_FADE, [](plat::HWND h) -> CEffect* { return new TestTargetEffect(h, EFFECT_FADE); }};
+    ScopedEffectClass restart{EFFECT_RESTART, [](plat::HWND h) -> CEffect* {
+                                  return new TestTargetEffect(h, EFFECT_RESTART);
+                              }};
+    ScopedEffectClass trigger{EFFECT_TRIGGER, [](plat::HWND h) -> CEffect* {
+                                  return new TestTargetEffect(h, EFFECT_TRIGGER);
+                              }};
+    ScopedEffectClass autofollow{
+        EFFECT_AUTOFOLLOW,
+        [](plat::HWND h) -> CEffect* { return new TestPlainEffect(h, EFFECT_AUTOFOLLOW); }, true};
+    ScopedEffectClass wait{EFFECT_WAIT,
+                           [](plat::HWND h) -> CEffect* { return new TestWaitEffect(h); }, true};
+    ScopedEffectClass end{EFFECT_END, [](plat::HWND h) -> CEffect* { return new TestEndEffect(h); },
+                          true};
+};
+
+// Harness, engine, test classes and one document window. Process-wide
+// time-code state starts and ends clear.
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() {
+        ResetTimeCode();
+        TestMediaEffect::s_propertiesResult = 1;
+        TestMediaEffect::s_propertiesCalls = 0;
+    }
+    ~EngineTest() override {
+        owner.DestroyWindow();
+        ResetTimeCode();
+    }
+    static void ResetTimeCode() {
+        ClearTimeCodeTriggers();
+        SetTimeCodeTime(0);
+        SetTimeCodeMode(TIMECODE_STOPPED);
+    }
+
+    // A row made by the list's factory, put before the end-of-show row of a
+    // cue list (at the tail of an effects list).
+    template <class T = CEffect>
+    T* AddRow(CEffectList* list, int type) {
+        CEffect* e = list->CreateEffect(type);
+        EXPECT_NE(e, nullptr) << "type " << type;
+        if (!e) return nullptr;
+        int last = list->GetCount() - 1;
+        int index = list->GetType(last) == EFFECT_END ? last : list->GetCount();
+        EXPECT_GE(list->InsertEffect(index, e), 0);
+        T* typed = dynamic_cast<T*>(e);
+        EXPECT_NE(typed, nullptr) << "type " << type;
+        return typed;
+    }
+
+    std::vector<CEffect*> Rows(const CEffectList* list) const {
+        std::vector<CEffect*> rows;
+        for (int i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetEffect(i));
+        return rows;
+    }
+
+    Harness harness;
+    CEffectEngine engine;
+    TestEffectClasses classes;
+    RecordingWindow owner;
+};
+
+}  // namespace kivtest
