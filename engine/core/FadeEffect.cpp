@@ -1,0 +1,430 @@
+#include "engine/core/FadeEffect.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "engine/core/EffectFactory.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/EffectTimer.h"
+#include "platform/core/Profile.h"
+
+KIV_REGISTER_EFFECT(EFFECT_FADE, CFadeEffect)
+
+std::atomic<int> CFadeEffect::s_scrubAccumulator{0};
+
+namespace {
+
+constexpr int kScrubStep = 100;
+
+// Seconds as the setting holds them, in whole milliseconds (truncated). The
+// setting is written with a decimal point; the user's locale must not change
+// how it reads. Text that is not a number, or a negative one, gives 0.
+int SecondsTextToMilliseconds(const std::string& text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end && *p == '+') ++p;
+    double seconds = 0.0;
+    if (std::from_chars(p, end, seconds).ec != std::errc()) return 0;
+    double ms = seconds * 1000.0;
+    if (!(ms > 0.0)) return 0;
+    if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(ms);
+}
+
+// Stored levels, without the master attenuation: the target's readers take
+// it off when they apply its live levels, so the fade must not do it too.
+int RawLeft(const CChannelMixer& mixer, int channel) {
+    const CChannel* c = mixer.GetChannel(channel);
+    return c ? c->GetLeft() : 0;
+}
+
+int RawRight(const CChannelMixer& mixer, int channel) {
+    const CChannel* c = mixer.GetChannel(channel);
+    return c ? c->GetRight() : 0;
+}
+
+// The stored level of one mono channel, addressed as GetVolume addresses it.
+int RawMono(const CChannelMixer& mixer, int channel) {
+    if (mixer.GetPairMode() == 0) return RawLeft(mixer, channel > 8 ? 0 : channel);
+    int element = (channel + 1) / 2;
+    return channel % 2 == 1 ? RawRight(mixer, element) : RawLeft(mixer, element);
+}
+
+}  // namespace
+
+int GetNewFadeLength() {
+    return SecondsTextToMilliseconds(
+        plat::GetProfile().GetProfileString("Settings", "FadeSeconds", "5.00"));
+}
+
+CFadeEffect::CFadeEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+    m_nType = EFFECT_FADE;
+    m_strTypeName = "Fade";
+    m_nFadeType = plat::GetProfile().GetProfileInt("Settings", "FadeType", FADE_LINEAR);
+    m_nLength = GetNewFadeLength();
+    // A new fade fades out: silence on every channel it acts on.
+    for (int c = 0; c <= CChannelMixer::kNormalChannels; ++c) {
+        m_assignments.SetVolumeLeft(c, 0);
+        m_assignments.SetVolumeRight(c, 0);
+    }
+}
+
+CFadeEffect::CFadeEffect(const CFadeEffect& source)
+    : CEffect(source), m_nFadeType(source.m_nFadeType), m_pTarget(source.m_pTarget) {}
+
+CFadeEffect::~CFadeEffect() {
+    DeleteTimer();
+}
+
+void CFadeEffect::DeleteTimer() {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    delete m_pTimer;
+    m_pTimer = nullptr;
+}
+
+bool CFadeEffect::HasTimer() const {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    return m_pTimer != nullptr;
+}
+
+CEffect* CFadeEffect::GetTarget() const {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    if (!m_pTarget || !m_pOwnerList || m_pOwnerList->GetIndex(m_pTarget) < 0) return nullptr;
+    return m_pTarget;
+}
+
+CEffect* CFadeEffect::GetTargetAsSet() const {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    return m_pTarget;
+}
+
+void CFadeEffect::SetTarget(CEffect* target) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    m_pTarget = target;
+}
+
+int CFadeEffect::GetScrubAccumulator() {
+    return s_scrubAccumulator.load();
+}
+
+void CFadeEffect::ResetScrubAccumulator() {
+    s_scrubAccumulator.store(0);
+}
+
+void CFadeEffect::SetDuration(int ms) {
+    m_nLength = ms;
+}
+
+int CFadeEffect::Properties(plat::Window* /*parent*/) {
+    // A cued fade is cued again afterwards so that its timer has the new length.
+    bool wasCued = m_nState == STATE_CUED;
+    if (wasCued) Release(RELEASE_STOPPED);
+    // The working copy is made for this fade's own list so that it keeps the target.
+    std::unique_ptr<CEffect> copy(m_pOwnerList ? m_pOwnerList->CreateEffect(this) : Clone());
+    // The effect property sheet opens here, on the fade and the copy. Until
+    // it exists the edit counts as cancelled.
+    int result = 2;
+    if (result == 1 && m_strDescription.empty()) RefreshDescription();
+    if (wasCued) Cue();
+    return result;
+}
+
+void CFadeEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+    CEffect::Serialize(ar, owner);
+    if (ar.IsStoring()) {
+        CEffect* target = GetTargetAsSet();
+        int index = target && owner ? owner->GetIndex(target) : -1;
+        ar << plat::LONG(index) << plat::LONG(m_nFadeType);
+        return;
+    }
+    plat::LONG index, type;
+    ar >> index >> type;
+    // Only rows already loaded can be the target; a later or missing row leaves none.
+    SetTarget(owner ? owner->GetEffect(index) : nullptr);
+    m_nFadeType = type;
+}
+
+int CFadeEffect::Cue() {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    int state = m_nState;
+    if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED) return 1;
+    int result = 0;
+    if (GetTarget()) {
+        // A fade being scrubbed still holds its timer: it is replaced, not leaked.
+        DeleteTimer();
+        // A negative duration would never end.
+        m_pTimer =
+            new CEffectTimer(std::max(0, GetLength()), kStepPeriodMs, &CFadeEffect::OnTimer, this);
+        result = CEffect::Cue();
+    }
+    m_bError = result != 1 ? 1 : 0;
+    return result;
+}
+
+void CFadeEffect::TakeSharedChannels(CEffect* target) {
+    CEffectList* list = m_pOwnerList;
+    if (!list) return;
+    int last = m_liveLevels.GetPairMode() ? 2 * CChannelMixer::kNormalChannels
+                                          : CChannelMixer::kNormalChannels;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* other = dynamic_cast<CFadeEffect*>(list->GetEffect(i));
+        if (!other || other == this || other->GetTarget() != target) continue;
+        int state = other->GetState();
+        if (state != STATE_PLAYING && state != STATE_PAUSED) continue;
+        for (int c = 1; c <= last; ++c)
+            if (m_liveLevels.GetAssignFlag(c) && other->m_liveLevels.GetAssignFlag(c))
+                other->m_liveLevels.SetAssignFlag(c, 0);
+    }
+}
+
+int CFadeEffect::Play(int mode) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    CEffect* target = GetTarget();
+    int result;
+    if (!target || !m_pTimer) {
+        result = 0;
+    } else if (m_nState == STATE_PLAYING) {
+        // A second start begins again from the target's stored levels.
+        {
+            plat::ScopedLock targetGuard(target->m_lock);
+            m_startLevels.CopyVolumesFrom(target->m_assignments);
+        }
+        m_liveLevels.CopyVolumesFrom(m_assignments);
+        // Set running too: the timer may have run out on the last tick.
+        m_pTimer->SetElapsed(0);
+        m_pTimer->SetState(CEffectTimer::TIMER_RUNNING);
+        m_nPosition = 0;
+        m_nLastTick = GetEngineTick();
+        result = 0;
+    } else {
+        if (m_nState != STATE_PAUSED) {
+            // Cued or scrubbed: start from where the target is now.
+            {
+                plat::ScopedLock targetGuard(target->m_lock);
+                m_startLevels.CopyVolumesFrom(target->m_liveLevels);
+            }
+            m_liveLevels.CopyVolumesFrom(m_assignments);
+            TakeSharedChannels(target);
+        }
+        m_pTimer->SetState(CEffectTimer::TIMER_RUNNING);
+        result = CEffect::Play(mode);
+    }
+    m_bError = result != 1 ? 1 : 0;
+    return result;
+}
+
+int CFadeEffect::Pause() {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    if (m_nState != STATE_PLAYING || !m_pTimer) return 0;
+    // The position stops where the timer stops; a scrub then starts from it.
+    AdjustTime();
+    m_pTimer->SetState(CEffectTimer::TIMER_PAUSE);
+    return CEffect::Pause();
+}
+
+int CFadeEffect::Stop() {
+    return Release(RELEASE_STOPPED);
+}
+
+int CFadeEffect::Release(int reason) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    DeleteTimer();
+    return CEffect::Release(reason);
+}
+
+void CFadeEffect::OnTimer(int code, int milliseconds, void* owner) {
+    // The tick holds the lock already; taken again so that the check and the
+    // work form one step against a stop on the user-interface thread.
+    plat::ScopedLock guard(GetEffectTimerLock());
+    auto* fade = static_cast<CFadeEffect*>(owner);
+    // Released meanwhile: the stop has ended it already.
+    if (!fade->m_pTimer) return;
+    if (code == CEffectTimer::CALL_PERIODIC)
+        fade->Step(milliseconds);
+    else if (code == CEffectTimer::CALL_EXPIRED)
+        fade->Release(RELEASE_FINISHED);
+}
+
+double CFadeEffect::CurveValue(int fadeType, double start, double end, double percent) {
+    if (start == end) return start;
+    double p = std::clamp(percent, 0.0, 100.0);
+    if (std::isnan(percent)) p = 0.0;
+    double value;
+    switch (fadeType) {
+        case FADE_LOG:
+            value = start > end ? end + 0.5 * std::log10(101.0 - p) * (start - end)
+                                : start + 0.5 * std::log10(p) * (end - start);
+            break;
+        case FADE_ANTILOG:
+            value = start > end ? start - 0.5 * std::log10(p) * (start - end)
+                                : end - 0.5 * std::log10(101.0 - p) * (end - start);
+            break;
+        default:
+            value = start + (end - start) * p / 100.0;
+            break;
+    }
+    // Near the start the log forms run past the start level (and log10(0)
+    // is not finite): the level must never jump beyond where it was.
+    if (std::isnan(value)) return start;
+    return std::clamp(value, std::min(start, end), std::max(start, end));
+}
+
+void CFadeEffect::Step(int t) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    // The target was in this fade's list when it was cued; a removal or a
+    // replacement re-points it under the lock. The list itself belongs to
+    // the user-interface thread and is not read here.
+    CEffect* target = m_pTarget;
+    if (!target || target->GetState() != STATE_PLAYING) return;
+
+    int length = GetLength();
+    double percent = length > 0 ? static_cast<double>(t) * 100.0 / length : 100.0;
+    auto level = [&](int start, int end) {
+        double value = CurveValue(m_nFadeType, start, end, percent);
+        // The whole-number part of the exact value: a result that should be
+        // whole must not lose a unit to binary rounding.
+        double nearest = std::round(value);
+        if (std::fabs(value - nearest) < 1e-6) value = nearest;
+        return static_cast<int>(value);
+    };
+
+    // Ordered against an edit of the target's levels and against its release.
+    plat::ScopedLock targetGuard(target->m_lock);
+    CChannelMixer& live = target->m_liveLevels;
+    if (m_liveLevels.GetPairMode() == 0) {
+        for (int c = 0; c <= CChannelMixer::kNormalChannels; ++c) {
+            if (!m_liveLevels.GetAssignFlag(c) || !m_startLevels.GetAssignFlag(c)) continue;
+            live.SetVolumeLeft(c, level(RawLeft(m_startLevels, c), RawLeft(m_liveLevels, c)));
+            live.SetVolumeRight(c, level(RawRight(m_startLevels, c), RawRight(m_liveLevels, c)));
+        }
+    } else {
+        if (length > 0) AdjustTime();
+        for (int c = 1; c <= 2 * CChannelMixer::kNormalChannels; ++c) {
+            if (!m_liveLevels.GetAssignFlag(c) || !m_startLevels.GetAssignFlag(c)) continue;
+            live.SetVolume(c, level(RawMono(m_startLevels, c), RawMono(m_liveLevels, c)));
+        }
+    }
+    target->AdjustVolume(live);
+}
+
+int CFadeEffect::Seek(int mode, int value) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    int state = m_nState;
+    if (state != STATE_CUED && state != STATE_PLAYING && state != STATE_PAUSED &&
+        state != STATE_SEEKING)
+        return 0;
+
+    switch (mode) {
+        case SEEK_BEGIN: {
+            // A second begin keeps the state to return to.
+            if (state != STATE_SEEKING) {
+                // The position catches up with the timer before both hold,
+                // so that ending the scrub without a move changes nothing.
+                AdjustTime();
+                m_nStateBeforeSeek = state;
+            }
+            if (m_pTimer) m_pTimer->SetState(CEffectTimer::TIMER_PAUSE);
+            int result = CEffect::Seek(mode, value);
+            m_bError = result != 1 ? 1 : 0;
+            return result;
+        }
+        case SEEK_END_SCRUB:
+            if (state == STATE_SEEKING) {
+                if (m_pTimer) m_pTimer->SetElapsed(m_nPosition);
+                switch (m_nStateBeforeSeek.exchange(STATE_IDLE)) {
+                    case STATE_PLAYING:
+                        Play(PLAY_MANUAL);
+                        break;
+                    case STATE_PAUSED:
+                        m_nState = STATE_PAUSED;
+                        break;
+                    case STATE_CUED:
+                        m_nState = STATE_CUED;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            break;
+        case SEEK_RELATIVE:
+        case SEEK_PERCENT:
+        case SEEK_ABSOLUTE:
+            if (state == STATE_SEEKING) {
+                AdjustTime();
+                long long length = GetLength();
+                long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
+                                     : mode == SEEK_PERCENT ? length * value / 100
+                                                            : value;
+                if (mode == SEEK_RELATIVE) s_scrubAccumulator.fetch_add(value);
+                position = std::clamp(position, 0LL, std::max(0LL, length));
+                m_nPosition = static_cast<int>(position);
+                // The target follows every 100 ms of scrubbing, not every move.
+                bool follow = m_nStateBeforeSeek == STATE_PLAYING;
+                while (s_scrubAccumulator.load() < -kScrubStep) {
+                    s_scrubAccumulator.fetch_add(kScrubStep);
+                    if (follow) Step(m_nPosition);
+                }
+                while (s_scrubAccumulator.load() > kScrubStep) {
+                    s_scrubAccumulator.fetch_sub(kScrubStep);
+                    if (follow) Step(m_nPosition);
+                }
+            }
+            break;
+        default:
+            return 0;
+    }
+    m_bError = 0;
+    return 1;
+}
+
+int CFadeEffect::IntegrityCheck() {
+    int result = GetTarget() ? 1 : 0;
+    m_bError = result ? 0 : 1;
+    return result;
+}
+
+void CFadeEffect::RefreshDescription() {
+    if (m_bCustomDescription) return;
+    // Always a decimal point, whatever the user's locale.
+    char seconds[64];
+    auto end = std::to_chars(seconds, seconds + sizeof seconds, GetLength() / 1000.0,
+                             std::chars_format::fixed, 3)
+                   .ptr;
+    std::string cue, description;
+    if (CEffect* target = GetTarget()) {
+        std::string number = target->GetCueNumber();
+        if (!number.empty()) cue = "Q" + number;
+        description = target->GetDescription();
+    }
+    m_strDescription = "FADE (" + std::string(seconds, end) + ") " + cue + " " + description;
+}
+
+int CFadeEffect::HasDuration() const {
+    return 1;
+}
+
+CEffect* CFadeEffect::Clone() const {
+    return new CFadeEffect(*this);
+}
+
+int CFadeEffect::DropTarget(CEffect* removed) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    if (!removed || m_pTarget != removed) return TARGET_NONE;
+    // The pointer goes now: the steps must not reach the target once it is
+    // deleted, which may come before this fade's own release.
+    bool ownRow = m_pOwnerList && m_pOwnerList->GetIndex(removed) >= 0;
+    m_pTarget = nullptr;
+    // A fade whose target is in another list never had it as its target.
+    return ownRow ? TARGET_GONE : TARGET_KEPT;
+}
+
+void CFadeEffect::ReplaceTarget(CEffect* old, CEffect* replacement) {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    if (old && m_pTarget == old) m_pTarget = replacement;
+}
