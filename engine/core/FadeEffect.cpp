@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
@@ -20,22 +18,6 @@ std::atomic<int> CFadeEffect::s_scrubAccumulator{0};
 namespace {
 
 constexpr int kScrubStep = 100;
-
-// Seconds as the setting holds them, in whole milliseconds (truncated). The
-// setting is written with a decimal point; the user's locale must not change
-// how it reads. Text that is not a number, or a negative one, gives 0.
-int SecondsTextToMilliseconds(const std::string& text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (p < end && *p == '+') ++p;
-    double seconds = 0.0;
-    if (std::from_chars(p, end, seconds).ec != std::errc()) return 0;
-    double ms = seconds * 1000.0;
-    if (!(ms > 0.0)) return 0;
-    if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(ms);
-}
 
 // Stored levels, without the master attenuation: the target's readers take
 // it off when they apply its live levels, so the fade must not do it too.
@@ -59,11 +41,10 @@ int RawMono(const CChannelMixer& mixer, int channel) {
 }  // namespace
 
 int GetNewFadeLength() {
-    return SecondsTextToMilliseconds(
-        plat::GetProfile().GetProfileString("Settings", "FadeSeconds", "5.00"));
+    return GetSecondsSetting("FadeSeconds", "5.00");
 }
 
-CFadeEffect::CFadeEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CFadeEffect::CFadeEffect(plat::HWND notifyWindow) : CTimedEffect(notifyWindow) {
     m_nType = EFFECT_FADE;
     m_strTypeName = "Fade";
     m_nFadeType = plat::GetProfile().GetProfileInt("Settings", "FadeType", FADE_LINEAR);
@@ -76,21 +57,11 @@ CFadeEffect::CFadeEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
 }
 
 CFadeEffect::CFadeEffect(const CFadeEffect& source)
-    : CEffect(source), m_nFadeType(source.m_nFadeType), m_pTarget(source.m_pTarget) {}
+    : CTimedEffect(source), m_nFadeType(source.m_nFadeType), m_pTarget(source.m_pTarget) {}
 
 CFadeEffect::~CFadeEffect() {
+    // Here, not only in the base: a step must not reach a fade half taken down.
     DeleteTimer();
-}
-
-void CFadeEffect::DeleteTimer() {
-    plat::ScopedLock guard(GetEffectTimerLock());
-    delete m_pTimer;
-    m_pTimer = nullptr;
-}
-
-bool CFadeEffect::HasTimer() const {
-    plat::ScopedLock guard(GetEffectTimerLock());
-    return m_pTimer != nullptr;
 }
 
 CEffect* CFadeEffect::GetTarget() const {
@@ -115,10 +86,6 @@ int CFadeEffect::GetScrubAccumulator() {
 
 void CFadeEffect::ResetScrubAccumulator() {
     s_scrubAccumulator.store(0);
-}
-
-void CFadeEffect::SetDuration(int ms) {
-    m_nLength = ms;
 }
 
 int CFadeEffect::Properties(plat::Window* /*parent*/) {
@@ -156,11 +123,8 @@ int CFadeEffect::Cue() {
     if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED) return 1;
     int result = 0;
     if (GetTarget()) {
-        // A fade being scrubbed still holds its timer: it is replaced, not leaked.
-        DeleteTimer();
         // A negative duration would never end.
-        m_pTimer =
-            new CEffectTimer(std::max(0, GetLength()), kStepPeriodMs, &CFadeEffect::OnTimer, this);
+        NewTimer(std::max(0, GetLength()), kStepPeriodMs);
         result = CEffect::Cue();
     }
     m_bError = result != 1 ? 1 : 0;
@@ -196,11 +160,7 @@ int CFadeEffect::Play(int mode) {
             m_startLevels.CopyVolumesFrom(target->m_assignments);
         }
         m_liveLevels.CopyVolumesFrom(m_assignments);
-        // Set running too: the timer may have run out on the last tick.
-        m_pTimer->SetElapsed(0);
-        m_pTimer->SetState(CEffectTimer::TIMER_RUNNING);
-        m_nPosition = 0;
-        m_nLastTick = GetEngineTick();
+        RestartTimer();
         result = 0;
     } else {
         if (m_nState != STATE_PAUSED) {
@@ -219,36 +179,11 @@ int CFadeEffect::Play(int mode) {
     return result;
 }
 
-int CFadeEffect::Pause() {
-    plat::ScopedLock guard(GetEffectTimerLock());
-    if (m_nState != STATE_PLAYING || !m_pTimer) return 0;
-    // The position stops where the timer stops; a scrub then starts from it.
-    AdjustTime();
-    m_pTimer->SetState(CEffectTimer::TIMER_PAUSE);
-    return CEffect::Pause();
-}
-
-int CFadeEffect::Stop() {
-    return Release(RELEASE_STOPPED);
-}
-
-int CFadeEffect::Release(int reason) {
-    plat::ScopedLock guard(GetEffectTimerLock());
-    DeleteTimer();
-    return CEffect::Release(reason);
-}
-
-void CFadeEffect::OnTimer(int code, int milliseconds, void* owner) {
-    // The tick holds the lock already; taken again so that the check and the
-    // work form one step against a stop on the user-interface thread.
-    plat::ScopedLock guard(GetEffectTimerLock());
-    auto* fade = static_cast<CFadeEffect*>(owner);
-    // Released meanwhile: the stop has ended it already.
-    if (!fade->m_pTimer) return;
+void CFadeEffect::OnTimer(int code, int milliseconds) {
     if (code == CEffectTimer::CALL_PERIODIC)
-        fade->Step(milliseconds);
-    else if (code == CEffectTimer::CALL_EXPIRED)
-        fade->Release(RELEASE_FINISHED);
+        Step(milliseconds);
+    else
+        CTimedEffect::OnTimer(code, milliseconds);
 }
 
 double CFadeEffect::CurveValue(int fadeType, double start, double end, double percent) {
@@ -313,74 +248,18 @@ void CFadeEffect::Step(int t) {
     target->AdjustVolume(live);
 }
 
-int CFadeEffect::Seek(int mode, int value) {
-    plat::ScopedLock guard(GetEffectTimerLock());
-    int state = m_nState;
-    if (state != STATE_CUED && state != STATE_PLAYING && state != STATE_PAUSED &&
-        state != STATE_SEEKING)
-        return 0;
-
-    switch (mode) {
-        case SEEK_BEGIN: {
-            // A second begin keeps the state to return to.
-            if (state != STATE_SEEKING) {
-                // The position catches up with the timer before both hold,
-                // so that ending the scrub without a move changes nothing.
-                AdjustTime();
-                m_nStateBeforeSeek = state;
-            }
-            if (m_pTimer) m_pTimer->SetState(CEffectTimer::TIMER_PAUSE);
-            int result = CEffect::Seek(mode, value);
-            m_bError = result != 1 ? 1 : 0;
-            return result;
-        }
-        case SEEK_END_SCRUB:
-            if (state == STATE_SEEKING) {
-                if (m_pTimer) m_pTimer->SetElapsed(m_nPosition);
-                switch (m_nStateBeforeSeek.exchange(STATE_IDLE)) {
-                    case STATE_PLAYING:
-                        Play(PLAY_MANUAL);
-                        break;
-                    case STATE_PAUSED:
-                        m_nState = STATE_PAUSED;
-                        break;
-                    case STATE_CUED:
-                        m_nState = STATE_CUED;
-                        break;
-                    default:
-                        break;
-                }
-            }
-            break;
-        case SEEK_RELATIVE:
-        case SEEK_PERCENT:
-        case SEEK_ABSOLUTE:
-            if (state == STATE_SEEKING) {
-                AdjustTime();
-                long long length = GetLength();
-                long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
-                                     : mode == SEEK_PERCENT ? length * value / 100
-                                                            : value;
-                if (mode == SEEK_RELATIVE) s_scrubAccumulator.fetch_add(value);
-                position = std::clamp(position, 0LL, std::max(0LL, length));
-                m_nPosition = static_cast<int>(position);
-                // The target follows every 100 ms of scrubbing, not every move.
-                bool follow = m_nStateBeforeSeek == STATE_PLAYING;
-                while (s_scrubAccumulator.load() < -kScrubStep) {
-                    s_scrubAccumulator.fetch_add(kScrubStep);
-                    if (follow) Step(m_nPosition);
-                }
-                while (s_scrubAccumulator.load() > kScrubStep) {
-                    s_scrubAccumulator.fetch_sub(kScrubStep);
-                    if (follow) Step(m_nPosition);
-                }
-            }
-            break;
-        default:
-            return 0;
+void CFadeEffect::ScrubMoved(int mode, int value) {
+    if (mode == SEEK_RELATIVE) s_scrubAccumulator.fetch_add(value);
+    // The target follows every 100 ms of scrubbing, not every move.
+    bool follow = m_nStateBeforeSeek == STATE_PLAYING;
+    while (s_scrubAccumulator.load() < -kScrubStep) {
+        s_scrubAccumulator.fetch_add(kScrubStep);
+        if (follow) Step(m_nPosition);
     }
-    m_bError = 0;
-    return 1;
+    while (s_scrubAccumulator.load() > kScrubStep) {
+        s_scrubAccumulator.fetch_sub(kScrubStep);
+        if (follow) Step(m_nPosition);
+    }
 }
 
 int CFadeEffect::IntegrityCheck() {
@@ -403,10 +282,6 @@ void CFadeEffect::RefreshDescription() {
         description = target->GetDescription();
     }
     m_strDescription = "FADE (" + std::string(seconds, end) + ") " + cue + " " + description;
-}
-
-int CFadeEffect::HasDuration() const {
-    return 1;
 }
 
 CEffect* CFadeEffect::Clone() const {

@@ -11,11 +11,9 @@
 // fade of the same target takes shared channels away from it there).
 #include <atomic>
 
-#include "engine/core/Effect.h"
+#include "engine/core/TimedEffect.h"
 
-class CEffectTimer;
-
-class CFadeEffect : public CEffect {
+class CFadeEffect : public CTimedEffect {
 public:
     enum FadeType { FADE_LINEAR = 0, FADE_LOG = 1, FADE_ANTILOG = 2 };
     static constexpr int kStepPeriodMs = 25;
@@ -28,7 +26,6 @@ public:
     CFadeEffect(const CFadeEffect& source);
     ~CFadeEffect() override;
 
-    void SetDuration(int ms) override;
     int Properties(plat::Window* parent) override;
     // Behind the effect's record: the target's row (-1 for none), the fade type.
     void Serialize(plat::Archive& ar, CEffectList* owner) override;
@@ -37,18 +34,9 @@ public:
     // From cued: takes the target's live levels as the start. On a running
     // fade: restarts from the target's stored levels and reports 0.
     int Play(int mode) override;
-    int Pause() override;
-    int Stop() override;
-    // Scrubbing: SEEK_BEGIN holds the timer; the positioning modes move the
-    // position and, for a fade that was playing, bring the target's levels
-    // along every 100 ms of relative movement; SEEK_END_SCRUB resumes.
-    int Seek(int mode, int value) override;
-    // Ends the timer, then the base release.
-    int Release(int reason) override;
     int IntegrityCheck() override;
     // "FADE (5.000) Q12 <target's description>".
     void RefreshDescription() override;
-    int HasDuration() const override;
     CEffect* Clone() const override;
 
     int DropTarget(CEffect* removed) override;
@@ -62,8 +50,6 @@ public:
     void SetTarget(CEffect* target);
     int GetFadeType() const { return m_nFadeType; }
     void SetFadeType(int type) { m_nFadeType = type; }
-    // Whether the fade holds a timer: from Cue to Release.
-    bool HasTimer() const;
 
     // The relative scrub movement not yet followed by a step, shared by
     // every fade.
@@ -77,11 +63,16 @@ public:
     // The target's levels when the fade started.
     CChannelMixer m_startLevels{CChannelMixer::kNormalChannels};
 
+protected:
+    // The periodic calls step the fade; the expiry releases it.
+    void OnTimer(int code, int milliseconds) override;
+    // For a fade that was playing when the scrub began, the target's levels
+    // follow every 100 ms of relative movement.
+    void ScrubMoved(int mode, int value) override;
+
 private:
-    static void OnTimer(int code, int milliseconds, void* owner);
     // One step at t milliseconds into the fade.
     void Step(int t);
-    void DeleteTimer();
     // The working copy gives up, in every other running fade of the same
     // target, the channels this one takes.
     void TakeSharedChannels(CEffect* target);
@@ -89,10 +80,6 @@ private:
     int m_nFadeType = FADE_LINEAR;
     // Written under GetEffectTimerLock(), read by the steps on the timer thread.
     CEffect* m_pTarget = nullptr;
-    // Created, driven and deleted only under GetEffectTimerLock(): the timer
-    // thread releases the fade at its end while the user-interface thread
-    // may stop it.
-    CEffectTimer* m_pTimer = nullptr;
 
     static std::atomic<int> s_scrubAccumulator;
 };

@@ -8,30 +8,18 @@
 #include "engine/core/ChannelMixer.h"
 #include "engine/core/EffectEngine.h"
 #include "platform/core/Archive.h"
+#include "support/ByteFixture.h"
 #include "support/Harness.h"
+#include "support/Serialized.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kivtest::Bytes;
+using kivtest::Load;
+using kivtest::Store;
 
-// Builds byte fixtures field by field, little-endian.
-struct Record {
-    Bytes bytes;
-    Record& U16(uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Record& I32(int32_t v) {
-        const auto u = uint32_t(v);
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(u >> (8 * i)));
-        return *this;
-    }
-    Record& Name(const std::string& s) {
-        U16(uint16_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
+// Byte fixtures with the channel element's four fields.
+struct Record : kivtest::ByteFixture<Record> {
     Record& Channel(int assign, int gang, int left, int right) {
         return I32(assign).I32(gang).I32(left).I32(right);
     }
@@ -44,18 +32,6 @@ constexpr uint16_t kChannelClassRef = 0x8000 | 1;
 
 Record& FirstChannelRef(Record& r) {
     return r.U16(kNewClass).U16(1).Name("CChannel");
-}
-
-Bytes Store(CChannelMixer& mixer) {
-    Bytes bytes;
-    plat::Archive ar(plat::Archive::store, bytes);
-    mixer.Serialize(ar);
-    return bytes;
-}
-
-void Load(CChannelMixer& mixer, Bytes bytes) {
-    plat::Archive ar(plat::Archive::load, bytes);
-    mixer.Serialize(ar);
 }
 
 struct Fields {

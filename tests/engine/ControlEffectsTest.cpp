@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <locale>
 #include <memory>
@@ -13,7 +14,6 @@
 
 #include "engine/core/AutofollowEffect.h"
 #include "engine/core/EffectEngine.h"
-#include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/core/EndShowEffect.h"
@@ -21,53 +21,17 @@
 #include "engine/core/WaitEffect.h"
 #include "platform/core/Window.h"
 #include "support/Harness.h"
+#include "support/Locale.h"
+#include "support/RecordingWindow.h"
+#include "support/ScopedEffectClass.h"
 
 namespace {
 
+using kivtest::RecordingWindow;
+using kivtest::ScopedEffectClass;
+
 // A message as a window received it: the code and wParam.
 using Msg = std::pair<plat::UINT, plat::WPARAM>;
-
-// A window that keeps what is posted to it.
-class Recorder : public plat::Window {
-public:
-    Recorder() { Create("MessageWnd", nullptr, 0); }
-
-    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
-        log_.push_back({msg, wParam, lParam});
-        return 0;
-    }
-
-    // The messages about one effect, in the order they came.
-    std::vector<Msg> For(const CEffect* effect) const {
-        std::vector<Msg> result;
-        for (const Entry& e : log_)
-            if (e.lParam == reinterpret_cast<plat::LPARAM>(effect))
-                result.push_back({e.msg, e.wParam});
-        return result;
-    }
-    // Where the first message of that code about the effect came, -1 when none did.
-    int IndexOf(const CEffect* effect, plat::UINT msg) const {
-        for (size_t i = 0; i < log_.size(); ++i)
-            if (log_[i].msg == msg && log_[i].lParam == reinterpret_cast<plat::LPARAM>(effect))
-                return static_cast<int>(i);
-        return -1;
-    }
-    bool Received(const CEffect* effect, Msg msg) const {
-        for (const Msg& m : For(effect))
-            if (m == msg) return true;
-        return false;
-    }
-    bool Empty() const { return log_.empty(); }
-    void Clear() { log_.clear(); }
-
-private:
-    struct Entry {
-        plat::UINT msg;
-        plat::WPARAM wParam;
-        plat::LPARAM lParam;
-    };
-    std::vector<Entry> log_;
-};
 
 // Stands in for a sound cue: it plays until told its sound has ended, and a
 // stop ends it with a stopped release, as media effects do.
@@ -84,28 +48,12 @@ public:
     CEffect* Clone() const override { return new CTestMediaEffect(*this); }
 };
 
-// Puts a class in the factory's table for one test and restores what was there.
-class ScopedEffectClass {
-public:
-    ScopedEffectClass(int type, EffectCreator creator)
-        : type_(type), saved_(FindEffectClass(type)) {
-        RegisterEffectClass(type, creator);
-    }
-    ~ScopedEffectClass() { RegisterEffectClass(type_, saved_); }
-    ScopedEffectClass(const ScopedEffectClass&) = delete;
-    ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
-
-private:
-    int type_;
-    EffectCreator saved_;
-};
-
 class ControlEffectsTest : public kivtest::HarnessTest {
 protected:
     // Made after the harness, so that the timer service ticks on its clock.
     std::unique_ptr<CEffectEngine> engine = std::make_unique<CEffectEngine>();
-    Recorder notify;      // the document's message window
-    Recorder listWindow;  // stands in for the owning list's window
+    RecordingWindow notify;      // the document's message window
+    RecordingWindow listWindow;  // stands in for the owning list's window
 
     // An effect outside any list, posting to the two recorders.
     template <class T>
@@ -217,22 +165,18 @@ TEST_F(ControlEffectsTest, NewWaitTakesItsLengthFromTheSetting) {
 }
 
 TEST_F(ControlEffectsTest, WaitLengthAndTextUseADecimalPointWhateverTheLocale) {
-    // Restores both locales however the test ends.
-    struct LocaleGuard {
-        std::locale cpp = std::locale();
-        std::string c = std::setlocale(LC_NUMERIC, nullptr);
-        ~LocaleGuard() {
-            std::locale::global(cpp);
-            std::setlocale(LC_NUMERIC, c.c_str());
-        }
-    } guard;
+    kivtest::LocaleGuard guard;  // puts back both locales however the test ends
+    std::string why;
+    if (!kivtest::UseCommaDecimalLocale(LC_NUMERIC, &why)) GTEST_SKIP() << why;
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%g", 1.5);
+    ASSERT_STREQ(printed, "1,5");  // the C locale really is in force
+    // The C++ global locale too; it has no name, so leaves the C one alone.
     struct Comma : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
     };
     std::locale::global(std::locale(std::locale::classic(), new Comma));
-    // A comma-decimal C locale as well, where the machine has one.
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-        if (std::setlocale(LC_NUMERIC, name)) break;
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
 
     harness.Profile().WriteProfileString("Settings", "WaitSeconds", "2.5");
     CWaitEffect wait;
@@ -710,8 +654,8 @@ TEST_F(ControlChainTest, GoArmsTheAutofollowBeforeTheRowStarts) {
     EXPECT_EQ(a->GetState(), STATE_PLAYING);
     EXPECT_EQ(b->GetState(), STATE_PLAYING);
     EXPECT_EQ(c->GetState(), STATE_IDLE);
-    EXPECT_GE(notify.IndexOf(b, WM_EFFECT_PLAYING), 0);
-    EXPECT_LT(notify.IndexOf(b, WM_EFFECT_PLAYING), notify.IndexOf(a, WM_EFFECT_PLAYING));
+    EXPECT_GE(notify.IndexOf(WM_EFFECT_PLAYING, b), 0);
+    EXPECT_LT(notify.IndexOf(WM_EFFECT_PLAYING, b), notify.IndexOf(WM_EFFECT_PLAYING, a));
 }
 
 TEST_F(ControlChainTest, RowEndingByItselfStartsTheRowAfterTheAutofollow) {
@@ -811,7 +755,7 @@ TEST_F(ControlChainTest, MemoLetsTheArmedAutofollowAfterItFireAtOnce) {
     EXPECT_EQ(next->GetState(), STATE_PLAYING);
     EXPECT_TRUE(notify.Received(next, {WM_EFFECT_PLAYING, PLAY_BY_AUTOFOLLOW}));
     EXPECT_EQ(autofollow->GetState(), STATE_IDLE);
-    EXPECT_EQ(notify.IndexOf(memo, WM_EFFECT_PLAYING), -1);
+    EXPECT_EQ(notify.IndexOf(WM_EFFECT_PLAYING, memo), -1);
 }
 
 TEST_F(ControlChainTest, ChainEndsAtTheEndOfShowRow) {

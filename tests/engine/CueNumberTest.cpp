@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/CueNumber.h"
+#include "support/Locale.h"
 
 namespace {
 
@@ -133,30 +134,16 @@ TEST(CueNumber, FormattedValuesParseBackToTwoDecimals) {
     }
 }
 
-// Restores the process locale however the test ends.
-class LocaleGuard {
-public:
-    LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
-    ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
-
-private:
-    std::string saved_;
-};
-
 TEST(CueNumber, IgnoresACommaDecimalPointLocale) {
-    LocaleGuard guard;
-    bool found = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr &&
-            std::string(std::localeconv()->decimal_point) == ",") {
-            found = true;
-            break;
-        }
-    }
-    if (!found) GTEST_SKIP() << "no locale with a comma decimal point is installed";
+    kivtest::LocaleGuard guard;
+    std::string why;
+    if (!kivtest::UseCommaDecimalLocale(LC_ALL, &why)) GTEST_SKIP() << why;
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     char printed[16];
+    std::snprintf(printed, sizeof printed, "%g", 1.5);
+    ASSERT_STREQ(printed, "1,5");  // the locale really is in force
     std::snprintf(printed, sizeof printed, "%.2f", 0.5);
-    ASSERT_STREQ(printed, "0,50");  // the locale really is in force
+    ASSERT_STREQ(printed, "0,50");
 
     EXPECT_DOUBLE_EQ(ParseCueNumber("12.25"), 12.25);
     EXPECT_DOUBLE_EQ(ParseCueNumber("12.5.5"), 12.055);

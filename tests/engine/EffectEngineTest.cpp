@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ProbeEffect.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
-#include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/TimeCodeClock.h"
@@ -15,70 +15,31 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Keys.h"
 #include "platform/core/Window.h"
+#include "support/ByteFixture.h"
+#include "support/EngineAtRest.h"
 #include "support/Harness.h"
+#include "support/RecordingWindow.h"
+#include "support/ScopedEffectClass.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using kivtest::ByteFixture;
+using kivtest::EngineAtRest;
+using kivtest::RecordingWindow;
+using kivtest::ScopedEffectClass;
 
 // Every operation the engine and the lists call on a probe row, in order.
-Calls g_calls;
+Calls& g_calls = kivtest::ProbeEffect::calls;
 
-struct Received {
-    plat::UINT msg;
-    plat::WPARAM wParam;
-    plat::LPARAM lParam;
-};
-
-// A window that keeps what it receives: the main frame, a document's
-// message window, a command console.
-class MessageLog : public plat::Window {
+// A media row (or, with type 69, a trigger row) that notes every call,
+// seeks, level changes and refreshes too.
+class ProbeEffect : public kivtest::ProbeEffect {
 public:
-    explicit MessageLog(const char* name = "MessageWnd", plat::Window* parent = nullptr) {
-        Create(name, parent, 0);
-    }
-    ~MessageLog() override { DestroyWindow(); }
-    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
-        messages.push_back({msg, wParam, lParam});
-        return 0;
-    }
-    std::vector<plat::WPARAM> Params(plat::UINT msg) const {
-        std::vector<plat::WPARAM> result;
-        for (const Received& m : messages)
-            if (m.msg == msg) result.push_back(m.wParam);
-        return result;
-    }
-    std::vector<Received> messages;
-};
-
-// A media row (or, with type 69, a trigger row) that notes every call.
-class ProbeEffect : public CEffect {
-public:
-    ProbeEffect(plat::HWND notify, int type) : CEffect(notify) { m_nType = type; }
-    ProbeEffect(const ProbeEffect& other)
-        : CEffect(other), name(other.name), action(other.action) {}
+    using kivtest::ProbeEffect::ProbeEffect;
+    ProbeEffect(const ProbeEffect& other) : kivtest::ProbeEffect(other), action(other.action) {}
     CEffect* Clone() const override { return new ProbeEffect(*this); }
 
-    int Cue() override {
-        Note("Cue");
-        return CEffect::Cue();
-    }
-    int Play(int mode) override {
-        Note("Play " + std::to_string(mode));
-        return CEffect::Play(mode);
-    }
-    int Pause() override {
-        Note("Pause");
-        return CEffect::Pause();
-    }
-    int Stop() override {
-        Note("Stop");
-        return CEffect::Stop();
-    }
-    int Release(int reason) override {
-        Note("Release " + std::to_string(reason));
-        return CEffect::Release(reason);
-    }
     int Goto(int ms, int keepRunning) override {
         Note("Goto " + std::to_string(ms) + " " + std::to_string(keepRunning));
         return CEffect::Goto(ms, keepRunning);
@@ -87,47 +48,7 @@ public:
     void RefreshDescription() override { Note("Refresh"); }
     int GetTriggerAction() const override { return m_nType == EFFECT_TRIGGER ? action : 0; }
 
-    std::string name = "?";
     int action = 0;
-
-private:
-    void Note(const std::string& what) const { g_calls.push_back(name + "." + what); }
-};
-
-// Puts a class into the factory's table for its lifetime, then puts back
-// whatever was there.
-class ScopedEffectClass {
-public:
-    ScopedEffectClass(int type, EffectCreator creator)
-        : type_(type), previous_(FindEffectClass(type)) {
-        RegisterEffectClass(type, creator);
-    }
-    ~ScopedEffectClass() { RegisterEffectClass(type_, previous_); }
-    ScopedEffectClass(const ScopedEffectClass&) = delete;
-    ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
-
-private:
-    int type_;
-    EffectCreator previous_;
-};
-
-// The clock and the keyboard hook's modifier keys are process-wide: each
-// engine starts from the same state.
-struct ClockAtRest {
-    ClockAtRest() {
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeFormat(TIMECODE_30_NONDROP);
-        SetTimeCodeTime(0);
-        plat::KeyStroke up;
-        up.keyUp = true;
-        for (plat::UINT vk : {plat::vk::SHIFT, plat::vk::CONTROL, plat::vk::MENU})
-            KeyboardHookProc(0, vk, plat::KeyFlagsOf(up));
-    }
-    ~ClockAtRest() {
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeFormat(TIMECODE_30_NONDROP);
-        SetTimeCodeTime(0);
-    }
 };
 
 class EngineObjectTest : public ::testing::Test {
@@ -165,15 +86,15 @@ protected:
     }
 
     kivtest::Harness harness;
-    ClockAtRest rest;
-    MessageLog frame{"MainFrame"};
+    EngineAtRest rest;
+    RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
     ScopedEffectClass media{
         EFFECT_WAVE, [](plat::HWND h) -> CEffect* { return new ProbeEffect(h, EFFECT_WAVE); }};
     ScopedEffectClass trigger{EFFECT_TRIGGER, [](plat::HWND h) -> CEffect* {
                                   return new ProbeEffect(h, EFFECT_TRIGGER);
                               }};
-    MessageLog doc;
+    RecordingWindow doc;
 };
 
 // ---------------------------------------------------------------------------
@@ -208,7 +129,7 @@ TEST_F(EngineObjectTest, StartsAsTheProcessEngineInAHiddenChildOfTheFrame) {
 // by its owner is not deleted a second time by its window.
 TEST(EngineObjectLifetime, GoesWithItsWindowAndTakesItsHookAlong) {
     kivtest::Harness harness;
-    ClockAtRest rest;
+    EngineAtRest rest;
     CHotKey key;
     key.m_nVirtualKey = 'K';
     AddHotKey(&key);
@@ -216,7 +137,7 @@ TEST(EngineObjectLifetime, GoesWithItsWindowAndTakesItsHookAlong) {
     k.virtualKey = 'K';
 
     {
-        MessageLog frame{"MainFrame"};
+        RecordingWindow frame{"MainFrame"};
         auto* engine = new CEffectEngine(&frame);
         ASSERT_EQ(GetEffectEngine(), engine);
         EXPECT_TRUE(plat::RunKeyboardHooks('K', plat::KeyFlagsOf(k)));
@@ -231,7 +152,7 @@ TEST(EngineObjectLifetime, GoesWithItsWindowAndTakesItsHookAlong) {
         EXPECT_EQ(GetTimeCodeTime(), 200u) << "the clock's timer went with the engine";
     }
     {
-        MessageLog frame{"MainFrame"};
+        RecordingWindow frame{"MainFrame"};
         {
             CEffectEngine engine(&frame);
             EXPECT_EQ(frame.GetChildren().size(), 1u);
@@ -437,7 +358,7 @@ TEST_F(EngineObjectTest, InjectedShortMessageReachesTheMidiTriggers) {
 
 // The command text is followed only while its sender waits for the answer.
 TEST_F(EngineObjectTest, RemoteCommandIsTakenOnlyFromASentMessage) {
-    MessageLog console{"Console"};
+    RecordingWindow console{"Console"};
     plat::Window edit;
     ASSERT_TRUE(edit.Create("Edit", &console, 1000));
     const char* text = "GO 12";
@@ -470,55 +391,28 @@ TEST_F(EngineObjectTest, RemoteCommandIsTakenOnlyFromASentMessage) {
 // ---------------------------------------------------------------------------
 // Settings record
 
-// Little-endian fields as the settings record lays them out.
-class RecordBytes {
-public:
-    RecordBytes& Long(int32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-        return *this;
-    }
-    RecordBytes& Word(uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    // Texts shorter than 255 bytes: one length byte.
-    RecordBytes& Text(const std::string& s) {
-        bytes.push_back(uint8_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    // A class's first use in the archive: new-class tag, schema 1, name.
-    RecordBytes& NewClass(const std::string& name) {
-        Word(0xFFFF).Word(1).Word(uint16_t(name.size()));
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        return *this;
-    }
-    std::vector<uint8_t> bytes;
-};
-
 // The record of an engine with format 25 fps, four device names, MIDI
 // channel 5, MSC ids 127, 1, 2, wave group 2 preempting on device 3, MIDI
 // group 4 on device 2, and master channel 2 assigned at 5000/6000.
 std::vector<uint8_t> SettingsRecord(int32_t idCount) {
-    RecordBytes r;
-    r.Long(4).Text("TC In").Text("TC Out").Text("MSC In").Text("Trigger In").Long(5);
-    r.Long(idCount).Long(127).Long(1).Long(2);
-    for (int i = 3; i < 256; ++i) r.Long(0);
+    ByteFixture<> r;
+    r.I32(4).Text("TC In").Text("TC Out").Text("MSC In").Text("Trigger In").I32(5);
+    r.I32(idCount).I32(127).I32(1).I32(2);
+    for (int i = 3; i < 256; ++i) r.I32(0);
 
     // Wave patch: class CSub takes index 1, its nine groups 2 to 10.
-    r.Word(9).NewClass("CSub").Long(0).Long(0);
-    r.Word(0x8001).Long(0).Long(1);
-    r.Word(0x8001).Long(1).Long(3);
-    for (int g = 3; g <= 8; ++g) r.Word(0x8001).Long(0).Long(0);
+    r.U16(9).NewClass("CSub").I32(0).I32(0);
+    r.U16(0x8001).I32(0).I32(1);
+    r.U16(0x8001).I32(1).I32(3);
+    for (int g = 3; g <= 8; ++g) r.U16(0x8001).I32(0).I32(0);
     // MIDI patch: groups 11 to 19.
-    r.Word(9);
-    for (int g = 0; g <= 8; ++g) r.Word(0x8001).Long(0).Long(g == 1 ? 1 : g == 4 ? 2 : 0);
+    r.U16(9);
+    for (int g = 0; g <= 8; ++g) r.U16(0x8001).I32(0).I32(g == 1 ? 1 : g == 4 ? 2 : 0);
     // Master mixer: class CChannel takes index 20.
-    r.Word(9).NewClass("CChannel").Long(0).Long(0).Long(0).Long(0);
-    r.Word(0x8014).Long(1).Long(1).Long(9500).Long(9500);
-    r.Word(0x8014).Long(1).Long(0).Long(5000).Long(6000);
-    for (int c = 3; c <= 8; ++c) r.Word(0x8014).Long(0).Long(0).Long(0).Long(0);
+    r.U16(9).NewClass("CChannel").I32(0).I32(0).I32(0).I32(0);
+    r.U16(0x8014).I32(1).I32(1).I32(9500).I32(9500);
+    r.U16(0x8014).I32(1).I32(0).I32(5000).I32(6000);
+    for (int c = 3; c <= 8; ++c) r.U16(0x8014).I32(0).I32(0).I32(0).I32(0);
     return r.bytes;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/core/HotKey.h"
 #include "engine/core/TimeCodeClock.h"
 #include "platform/core/Archive.h"
+#include "support/ByteFixture.h"
 
 namespace {
 
@@ -464,31 +465,8 @@ TEST_F(EffectTest, DestructionLeavesNoTriggerBehind) {
 // ---------------------------------------------------------------------------
 // The effect's record
 
-using Bytes = std::vector<uint8_t>;
-
-struct Record {
-    Bytes bytes;
-    Record& U8(uint8_t v) {
-        bytes.push_back(v);
-        return *this;
-    }
-    Record& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
-    Record& I32(int32_t v) {
-        const auto u = uint32_t(v);
-        for (int i = 0; i < 4; ++i) U8(uint8_t(u >> (8 * i)));
-        return *this;
-    }
-    Record& Text(const std::string& s) {  // shorter than 255 bytes: one length byte
-        U8(uint8_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Record& ClassName(const std::string& s) {
-        U16(uint16_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-};
+using kivtest::Bytes;
+using Record = kivtest::ByteFixture<>;
 
 constexpr uint16_t kNewClass = 0xFFFF;
 
@@ -509,7 +487,7 @@ Bytes EffectRecord(const Layout& layout, int pairMode) {
     if (layout.customDescription) r.I32(1);
     if (layout.segments) {
         // The segment's class takes archive index 1, the segment index 2.
-        r.U16(1).U16(kNewClass).U16(1).ClassName("CLoopEffect");
+        r.U16(1).U16(kNewClass).U16(1).Name("CLoopEffect");
         r.I32(0).I32(1).I32(0).I32(250);  // hours, seconds, minutes, milliseconds
         r.I32(0).I32(4).I32(0).I32(0);
         r.I32(2);
@@ -526,7 +504,7 @@ Bytes EffectRecord(const Layout& layout, int pairMode) {
     // (after the segment's class and object when there is one).
     const uint16_t channelClass = layout.segments ? 3 : 1;
     r.U16(9);
-    r.U16(kNewClass).U16(1).ClassName("CChannel").I32(0).I32(0).I32(0).I32(0);
+    r.U16(kNewClass).U16(1).Name("CChannel").I32(0).I32(0).I32(0).I32(0);
     r.U16(0x8000 | channelClass).I32(1).I32(1).I32(9500).I32(9500);
     for (int i = 2; i <= 8; ++i) r.U16(0x8000 | channelClass).I32(0).I32(0).I32(0).I32(0);
     if (layout.pairMode) r.I32(pairMode);

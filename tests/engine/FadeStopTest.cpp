@@ -21,6 +21,7 @@
 #include "engine/core/StopEffect.h"
 #include "engine/core/TimeCodeClock.h"
 #include "platform/core/Archive.h"
+#include "support/ByteFixture.h"
 
 namespace {
 
@@ -91,13 +92,11 @@ class FadeStopTest : public ::testing::Test {
 protected:
     FadeStopTest() {
         CFadeEffect::ResetScrubAccumulator();
-        ClearTimeCodeTriggers();
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeTime(0);
+        kivtest::ResetTimeCode();
     }
     ~FadeStopTest() override {
         owner.DestroyWindow();
-        SetTimeCodeTime(0);
+        kivtest::ResetTimeCode();
     }
 
     template <class T>
@@ -892,26 +891,8 @@ TEST_F(FadeStopTest, ReplacingATargetRePointsTheFadeAndTheStop) {
 // ---------------------------------------------------------------------------
 // Records
 
-using Bytes = std::vector<uint8_t>;
-
-struct Record {
-    Bytes bytes;
-    Record& U8(uint8_t v) {
-        bytes.push_back(v);
-        return *this;
-    }
-    Record& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
-    Record& I32(int32_t v) {
-        const auto u = uint32_t(v);
-        for (int i = 0; i < 4; ++i) U8(uint8_t(u >> (8 * i)));
-        return *this;
-    }
-    Record& Text(const std::string& s) {  // shorter than 255 bytes: one length byte
-        U8(uint8_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-};
+using kivtest::Bytes;
+using Record = kivtest::ByteFixture<>;
 
 // The effect's own part as a list of version 520 holds it: the given id,
 // description and length, no segments, default (inactive) triggers and a

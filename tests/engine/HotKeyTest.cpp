@@ -10,10 +10,11 @@
 
 #include "engine/core/HotKey.h"
 #include "platform/core/Archive.h"
+#include "support/ByteFixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kivtest::Bytes;
 
 CEffect* const kEffect = reinterpret_cast<CEffect*>(uintptr_t(0x1000));
 CEffectList* const kList = reinterpret_cast<CEffectList*>(uintptr_t(0x2000));

@@ -8,29 +8,15 @@
 #include "engine/core/LoopEffect.h"
 #include "engine/core/TimeCode.h"
 #include "platform/core/Archive.h"
+#include "support/ByteFixture.h"
+#include "support/Serialized.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Record {
-    Bytes bytes;
-    Record& U16(uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Record& I32(int32_t v) {
-        const auto u = uint32_t(v);
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(u >> (8 * i)));
-        return *this;
-    }
-    Record& Name(const std::string& s) {
-        U16(uint16_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-};
+using kivtest::Bytes;
+using kivtest::Load;
+using kivtest::Store;
+using Record = kivtest::ByteFixture<>;
 
 // A segment of whole seconds plus milliseconds, each bound given in ms.
 CLoopEffect* Segment(int startMs, int endMs, int repeat) {
@@ -59,18 +45,6 @@ std::vector<Span> Contents(const CLoopEffectList& list) {
 
 bool operator==(const Span& a, const Span& b) {
     return a.startMs == b.startMs && a.endMs == b.endMs && a.repeat == b.repeat;
-}
-
-Bytes Store(plat::Object& object) {
-    Bytes bytes;
-    plat::Archive ar(plat::Archive::store, bytes);
-    object.Serialize(ar);
-    return bytes;
-}
-
-void Load(plat::Object& object, Bytes bytes) {
-    plat::Archive ar(plat::Archive::load, bytes);
-    object.Serialize(ar);
 }
 
 // ---------------------------------------------------------------------------

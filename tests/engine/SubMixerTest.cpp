@@ -12,11 +12,15 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/SubMixer.h"
 #include "platform/core/Archive.h"
+#include "support/ByteFixture.h"
 #include "support/Harness.h"
+#include "support/Serialized.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kivtest::Bytes;
+using kivtest::Load;
+using kivtest::Store;
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -92,24 +96,8 @@ Group Read(const CSubMixer& set, int group) {
     return {set.GetPreempt(group), set.GetDevice(group)};
 }
 
-// Builds byte fixtures field by field, little-endian.
-struct Record {
-    Bytes bytes;
-    Record& U16(uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Record& I32(int32_t v) {
-        const auto u = uint32_t(v);
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(u >> (8 * i)));
-        return *this;
-    }
-    Record& Name(const std::string& s) {
-        U16(uint16_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
+// Byte fixtures with the group elements of a set.
+struct Record : kivtest::ByteFixture<Record> {
     // The first group of an archive brings the class record (index 1); later
     // ones refer to it.
     Record& FirstGroup(int preempt, int device) {
@@ -128,18 +116,6 @@ struct Record {
         return *this;
     }
 };
-
-Bytes Store(CSubMixer& set) {
-    Bytes bytes;
-    plat::Archive ar(plat::Archive::store, bytes);
-    set.Serialize(ar);
-    return bytes;
-}
-
-void Load(CSubMixer& set, Bytes bytes) {
-    plat::Archive ar(plat::Archive::load, bytes);
-    set.Serialize(ar);
-}
 
 // ---------------------------------------------------------------------------
 // Groups

@@ -1,14 +1,12 @@
 #pragma once
-// Small effect classes and a recording document window for the tests of the
-// effect base, the effect list and its play logic. The real media and
-// control classes live elsewhere; these keep the base behaviour and add only
-// what a test needs to observe (seeks that move the position, recorded
-// Goto calls, targets that follow removals and replacements).
+// Small effect classes and the fixture for the tests of the effect base, the
+// effect list and its play logic. The real media and control classes live
+// elsewhere; these keep the base behaviour and add only what a test needs to
+// observe (seeks that move the position, recorded Goto calls, targets that
+// follow removals and replacements).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,71 +16,13 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/core/TimeCodeClock.h"
-#include "platform/core/Clock.h"
 #include "platform/core/Window.h"
+#include "support/EngineAtRest.h"
 #include "support/Harness.h"
+#include "support/RecordingWindow.h"
+#include "support/ScopedEffectClass.h"
 
 namespace kivtest {
-
-inline plat::LPARAM L(const void* p) {
-    return reinterpret_cast<plat::LPARAM>(p);
-}
-
-struct Message {
-    plat::HWND window;
-    plat::UINT msg;
-    plat::WPARAM wParam;
-    plat::LPARAM lParam;
-    uint64_t time;  // ManualClock time of delivery
-};
-
-// A document's message window that keeps what it receives. Several windows
-// may share one journal to check the order across them.
-class RecordingWindow : public plat::Window {
-public:
-    explicit RecordingWindow(std::vector<Message>* journal = nullptr) : journal_(journal) {
-        Create("MessageWnd", nullptr, 0);
-    }
-    // While this object is whole, so the lists it parents go first.
-    ~RecordingWindow() override { DestroyWindow(); }
-
-    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
-        if (onMessage) onMessage(msg, wParam, lParam);
-        Message m{GetSafeHwnd(), msg, wParam, lParam, plat::GetClock().Now64()};
-        messages.push_back(m);
-        if (journal_) journal_->push_back(m);
-        return 0;
-    }
-
-    std::vector<Message> Of(plat::UINT msg) const {
-        std::vector<Message> result;
-        for (const Message& m : messages)
-            if (m.msg == msg) result.push_back(m);
-        return result;
-    }
-    // wParams of every msg about that object, in arrival order.
-    std::vector<plat::WPARAM> Params(plat::UINT msg, const void* about) const {
-        std::vector<plat::WPARAM> result;
-        for (const Message& m : messages)
-            if (m.msg == msg && m.lParam == L(about)) result.push_back(m.wParam);
-        return result;
-    }
-    int Count(plat::UINT msg) const { return int(Of(msg).size()); }
-    int Count(plat::UINT msg, const void* about) const { return int(Params(msg, about).size()); }
-    // Position of the first msg about the object in the record, -1 when none.
-    int IndexOf(plat::UINT msg, const void* about) const {
-        for (size_t i = 0; i < messages.size(); ++i)
-            if (messages[i].msg == msg && messages[i].lParam == L(about)) return int(i);
-        return -1;
-    }
-    void Clear() { messages.clear(); }
-
-    std::vector<Message> messages;
-    std::function<void(plat::UINT, plat::WPARAM, plat::LPARAM)> onMessage;
-
-private:
-    std::vector<Message>* journal_;
-};
 
 // A media effect (wave type) with the base behaviour plus what the media
 // classes do to the position: a seek moves it and the end of a scrub restores
@@ -239,29 +179,6 @@ public:
     int targetId = 0;
 };
 
-// Puts a class into the factory's table for its lifetime and puts back what
-// was there before. With onlyIfMissing, a class already registered (the
-// real one) is left in place.
-class ScopedEffectClass {
-public:
-    ScopedEffectClass(int type, EffectCreator creator, bool onlyIfMissing = false)
-        : type_(type), previous_(FindEffectClass(type)) {
-        if (onlyIfMissing && previous_) return;
-        RegisterEffectClass(type, creator);
-        active_ = true;
-    }
-    ~ScopedEffectClass() {
-        if (active_) RegisterEffectClass(type_, previous_);
-    }
-    ScopedEffectClass(const ScopedEffectClass&) = delete;
-    ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
-
-private:
-    int type_;
-    EffectCreator previous_;
-    bool active_ = false;
-};
-
 struct TestEffectClasses {
     ScopedEffectClass media{EFFECT_WAVE,
                             [](plat::HWND h) -> CEffect* { return new TestMediaEffect(h); }};
@@ -296,11 +213,6 @@ protected:
     ~EngineTest() override {
         owner.DestroyWindow();
         ResetTimeCode();
-    }
-    static void ResetTimeCode() {
-        ClearTimeCodeTriggers();
-        SetTimeCodeTime(0);
-        SetTimeCodeMode(TIMECODE_STOPPED);
     }
 
     // A row made by the list's factory, put before the end-of-show row of a

@@ -6,91 +6,30 @@
 #include <utility>
 #include <vector>
 
+#include "ProbeEffect.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
-#include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Window.h"
+#include "support/EngineAtRest.h"
 #include "support/Harness.h"
+#include "support/RecordingWindow.h"
+#include "support/ScopedEffectClass.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using kivtest::ProbeEffect;
+using kivtest::RecordingWindow;
+using kivtest::ScopedEffectClass;
+using kivtest::TimeCodeAtRest;
 using plat::DWORD;
 
-Calls g_calls;
-
-struct Received {
-    plat::UINT msg;
-    plat::WPARAM wParam;
-    plat::LPARAM lParam;
-};
-
-class MessageLog : public plat::Window {
-public:
-    explicit MessageLog(const char* name = "MessageWnd") { Create(name, nullptr, 0); }
-    ~MessageLog() override { DestroyWindow(); }
-    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
-        messages.push_back({msg, wParam, lParam});
-        return 0;
-    }
-    std::vector<plat::WPARAM> Params(plat::UINT msg) const {
-        std::vector<plat::WPARAM> result;
-        for (const Received& m : messages)
-            if (m.msg == msg) result.push_back(m.wParam);
-        return result;
-    }
-    std::vector<Received> messages;
-};
-
-class ProbeEffect : public CEffect {
-public:
-    explicit ProbeEffect(plat::HWND notify) : CEffect(notify) { m_nType = EFFECT_WAVE; }
-    ProbeEffect(const ProbeEffect& other) : CEffect(other), name(other.name) {}
-    CEffect* Clone() const override { return new ProbeEffect(*this); }
-
-    int Cue() override {
-        g_calls.push_back(name + ".Cue");
-        return CEffect::Cue();
-    }
-    int Play(int mode) override {
-        g_calls.push_back(name + ".Play " + std::to_string(mode));
-        return CEffect::Play(mode);
-    }
-
-    std::string name = "?";
-};
-
-class ScopedEffectClass {
-public:
-    ScopedEffectClass(int type, EffectCreator creator)
-        : type_(type), previous_(FindEffectClass(type)) {
-        RegisterEffectClass(type, creator);
-    }
-    ~ScopedEffectClass() { RegisterEffectClass(type_, previous_); }
-    ScopedEffectClass(const ScopedEffectClass&) = delete;
-    ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
-
-private:
-    int type_;
-    EffectCreator previous_;
-};
-
-struct ClockAtRest {
-    ClockAtRest() {
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeFormat(TIMECODE_30_NONDROP);
-        SetTimeCodeTime(0);
-    }
-    ~ClockAtRest() {
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeFormat(TIMECODE_30_NONDROP);
-        SetTimeCodeTime(0);
-    }
-};
+// What the time code does to the probe rows, in order.
+Calls& g_calls = ProbeEffect::calls;
 
 // Trigger keys are only compared and handed back: a time makes a readable one.
 const void* Key(DWORD n) {
@@ -113,7 +52,7 @@ protected:
     // The entry times posted to the target since the last call.
     std::vector<DWORD> Fired() {
         std::vector<DWORD> times;
-        for (const Received& m : target.messages) times.push_back(DWORD(m.lParam));
+        for (const kivtest::Message& m : target.messages) times.push_back(DWORD(m.lParam));
         target.messages.clear();
         return times;
     }
@@ -134,13 +73,13 @@ protected:
     }
 
     kivtest::Harness harness;
-    ClockAtRest rest;
-    MessageLog frame{"MainFrame"};
+    TimeCodeAtRest rest;
+    RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
     ScopedEffectClass media{EFFECT_WAVE,
                             [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
-    MessageLog doc;
-    MessageLog target{"Target"};
+    RecordingWindow doc;
+    RecordingWindow target{"Target"};
 };
 
 // ---------------------------------------------------------------------------
@@ -384,9 +323,9 @@ TEST_F(TimeCodeClockTest, SwitchingOneListOffClearsEverySchedule) {
 
 TEST(TimeCodeClockLifetime, EngineStartsTheClockStoppedAndItsEndStopsTheTicks) {
     kivtest::Harness harness;
-    ClockAtRest rest;
-    MessageLog frame{"MainFrame"};
-    MessageLog target{"Target"};
+    TimeCodeAtRest rest;
+    RecordingWindow frame{"MainFrame"};
+    RecordingWindow target{"Target"};
     {
         // An engine whose chased clock moved: its stall count is armed.
         CEffectEngine previous(&frame);

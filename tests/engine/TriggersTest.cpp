@@ -4,24 +4,31 @@
 #include <string>
 #include <vector>
 
+#include "ProbeEffect.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
-#include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
 #include "platform/core/Keys.h"
 #include "platform/core/Window.h"
+#include "support/EngineAtRest.h"
 #include "support/Harness.h"
+#include "support/RecordingWindow.h"
+#include "support/ScopedEffectClass.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using kivtest::EngineAtRest;
+using kivtest::ProbeEffect;
+using kivtest::RecordingWindow;
+using kivtest::ScopedEffectClass;
 using plat::UINT;
 
 // Every operation a trigger carries out on a probe row, in order.
-Calls g_calls;
+Calls& g_calls = ProbeEffect::calls;
 
 // A message a trigger posted to a list's document: lParam is the list.
 struct ListPost {
@@ -34,84 +41,18 @@ void PrintTo(const ListPost& p, std::ostream* os) {
     *os << "{0x" << std::hex << p.msg << std::dec << ", " << p.wParam << "}";
 }
 
-struct Received {
-    UINT msg;
-    plat::WPARAM wParam;
-    plat::LPARAM lParam;
-};
-
-class MessageLog : public plat::Window {
+// A document's message window that picks out the list commands.
+class DocumentWindow : public RecordingWindow {
 public:
-    explicit MessageLog(const char* name = "MessageWnd") { Create(name, nullptr, 0); }
-    ~MessageLog() override { DestroyWindow(); }
-    plat::LRESULT OnMessage(UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
-        messages.push_back({msg, wParam, lParam});
-        return 0;
-    }
-    std::vector<plat::WPARAM> Params(UINT msg) const {
-        std::vector<plat::WPARAM> result;
-        for (const Received& m : messages)
-            if (m.msg == msg) result.push_back(m.wParam);
-        return result;
-    }
     // The list commands posted about one list.
     std::vector<ListPost> ListPosts(const CEffectList* list) const {
         std::vector<ListPost> result;
-        for (const Received& m : messages)
+        for (const kivtest::Message& m : messages)
             if (m.msg >= WM_LIST_CUE && m.msg <= WM_LIST_SELECT_PREVIOUS &&
-                m.lParam == reinterpret_cast<plat::LPARAM>(list))
+                m.lParam == kivtest::L(list))
                 result.push_back({m.msg, m.wParam});
         return result;
     }
-    std::vector<Received> messages;
-};
-
-class ProbeEffect : public CEffect {
-public:
-    explicit ProbeEffect(plat::HWND notify) : CEffect(notify) { m_nType = EFFECT_WAVE; }
-    ProbeEffect(const ProbeEffect& other) : CEffect(other), name(other.name) {}
-    CEffect* Clone() const override { return new ProbeEffect(*this); }
-
-    int Cue() override {
-        Note("Cue");
-        return CEffect::Cue();
-    }
-    int Play(int mode) override {
-        Note("Play " + std::to_string(mode));
-        return CEffect::Play(mode);
-    }
-    int Pause() override {
-        Note("Pause");
-        return CEffect::Pause();
-    }
-    int Stop() override {
-        Note("Stop");
-        return CEffect::Stop();
-    }
-    int Release(int reason) override {
-        Note("Release " + std::to_string(reason));
-        return CEffect::Release(reason);
-    }
-
-    std::string name = "?";
-
-private:
-    void Note(const std::string& what) const { g_calls.push_back(name + "." + what); }
-};
-
-class ScopedEffectClass {
-public:
-    ScopedEffectClass(int type, EffectCreator creator)
-        : type_(type), previous_(FindEffectClass(type)) {
-        RegisterEffectClass(type, creator);
-    }
-    ~ScopedEffectClass() { RegisterEffectClass(type_, previous_); }
-    ScopedEffectClass(const ScopedEffectClass&) = delete;
-    ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
-
-private:
-    int type_;
-    EffectCreator previous_;
 };
 
 plat::LPARAM Flags(bool keyUp, bool autoRepeat = false) {
@@ -137,22 +78,6 @@ bool Up(UINT vk) {
 void Midi(plat::DWORD message) {
     DispatchMidiInput(0, MIM_DATA, 0, message, 0);
 }
-
-// Modifier keys and the clock are process-wide: each test starts with them at rest.
-struct AtRest {
-    AtRest() {
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeFormat(TIMECODE_30_NONDROP);
-        SetTimeCodeTime(0);
-        for (UINT vk : {plat::vk::SHIFT, plat::vk::CONTROL, plat::vk::MENU})
-            KeyboardHookProc(0, vk, Flags(true));
-    }
-    ~AtRest() {
-        SetTimeCodeMode(TIMECODE_STOPPED);
-        SetTimeCodeFormat(TIMECODE_30_NONDROP);
-        SetTimeCodeTime(0);
-    }
-};
 
 constexpr UINT kF5 = plat::vk::F1 + 4;
 
@@ -201,12 +126,12 @@ protected:
     }
 
     kivtest::Harness harness;
-    AtRest rest;
-    MessageLog frame{"MainFrame"};
+    EngineAtRest rest;
+    RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
     ScopedEffectClass media{EFFECT_WAVE,
                             [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
-    MessageLog doc;
+    DocumentWindow doc;
 };
 
 const Calls kPlayed{"E.Cue", "E.Play 0"};
