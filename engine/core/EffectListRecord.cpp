@@ -136,15 +136,16 @@ void CEffectList::Serialize(plat::Archive& ar) {
         }
     } catch (const plat::ArchiveException&) {
         // What was read stays, the list is made whole, and the caller hears of it.
+        // The half-read entry is gone, so the end row is judged by the last row kept.
         m_bLoadIncomplete = true;
-        FinishLoading(0);
+        FinishLoading(m_effects.empty() ? 0 : m_effects.back()->m_nType);
         throw;
     }
     FinishLoading(lastType);
 }
 
 void CEffectList::FinishLoading(int lastType) {
-    if (m_nKind == LIST_CUES && (lastType != EFFECT_END || m_bLoadIncomplete)) {
+    if (m_nKind == LIST_CUES && lastType != EFFECT_END) {
         if (CEffect* end = CreateEffect(EFFECT_END)) {
             end->m_hNotifyWnd = GetOwnerHwnd();
             m_effects.push_back(end);
