@@ -7,7 +7,10 @@
 #include "engine/core/HotKey.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
+#include "engine/devices/SoundDeviceList.h"
+#include "engine/devices/WaveFile.h"
 #include "platform/core/Keys.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -34,7 +37,18 @@ CEffectEngine::CEffectEngine(plat::Window* parent)
     g_midiChannel = 0;
     g_engine = this;
     Create("EffectEngine", parent, 1);
-    StartTimeCodeClock();
+    m_soundDevices = std::make_unique<CSoundDeviceList>(this, parent ? parent->GetSafeHwnd() : 0);
+    LoadWaveBufferSize();
+    // Without these timers no cue ends by time and the clock never moves: the
+    // operator must know before the show, not find out during it.
+    if (!IsEffectTimerServiceRunning())
+        plat::MessageBox("The effect timer could not be started: waits, fades and wave "
+                         "cues will not run.",
+                         "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    if (!StartTimeCodeClock())
+        plat::MessageBox("The time-code clock could not be started: time-coded cues will "
+                         "not fire.",
+                         "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     m_defaultWavePatch.SetMode(CSubMixer::MODE_WAVE);
     m_defaultMidiPatch.SetMode(CSubMixer::MODE_MIDI);
     m_keyboardHook = plat::InstallKeyboardHook(&KeyboardHookProc);
@@ -43,6 +57,7 @@ CEffectEngine::CEffectEngine(plat::Window* parent)
 CEffectEngine::~CEffectEngine() {
     m_bDestroying = true;
     StopTimeCodeClock();
+    m_soundDevices.reset();
     if (m_keyboardHook) plat::RemoveKeyboardHook(m_keyboardHook);
     if (g_engine == this) g_engine = nullptr;
     DestroyWindow();
@@ -149,7 +164,15 @@ void CEffectEngine::Panic() {
 // ---------------------------------------------------------------------------
 // Devices
 
-COutputDeviceList* CEffectEngine::GetOutputDeviceList(int) { return nullptr; }
+void CEffectEngine::SettingsOptimized() {
+    // Wave effects read the DSWave values again at their next use.
+    ResetWaveSettings();
+    LoadWaveBufferSize();
+}
+
+COutputDeviceList* CEffectEngine::GetOutputDeviceList(int mode) {
+    return mode == CSubMixer::MODE_WAVE ? m_soundDevices.get() : nullptr;
+}
 
 bool CEffectEngine::IsDeviceInUse(const std::string& displayName, const CEffectList* disregard) {
     for (CEffectList* list : m_lists) {

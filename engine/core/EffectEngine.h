@@ -21,6 +21,7 @@ class CEffectEngine;
 class CEffectTimer;
 class CHotKey;
 class CHotMidi;
+class CSoundDeviceList;
 
 CEffectEngine* GetEffectEngine();
 
@@ -72,6 +73,9 @@ public:
     // Whether a registered list other than the one disregarded has a group
     // on a device of that display name.
     bool IsDeviceInUse(const std::string& displayName, const CEffectList* disregard);
+
+    // After the operator changed the wave output settings.
+    void SettingsOptimized();
 
     void SetMidiInput(const std::string& name);
     void SetMSCInput(const std::string& name);
@@ -126,6 +130,7 @@ private:
     std::atomic<int> m_masterAttenuationRight{0};
     plat::Window* m_pParent = nullptr;
     std::unique_ptr<CEffectTimer> m_timerService;
+    std::unique_ptr<CSoundDeviceList> m_soundDevices;  // the sound outputs (mode 0)
     std::vector<CEffectList*> m_lists;
     int m_nTimeCodeFormat = 0;
     int m_keyboardHook = 0;

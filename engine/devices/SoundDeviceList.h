@@ -1,0 +1,122 @@
+#pragma once
+// The sound outputs of the machine, in the order the sound systems report
+// them, each with the display name output groups of type wave show ("%s [%d]"
+// of its description and its 1-based number). Groups store a device's
+// position, open it by name when a list maps a group to it, and close it
+// when no list uses it any more. An open device plays in the primary format
+// of the DSWave settings, so every wave cue on it is converted once to that
+// format; the wave effect asks GetDirectSound for the device to create its
+// buffers on.
+//
+// Also here: the wave output settings (DSWave section), read once per run
+// into g_WaveFormat, g_nWaveBuffers and g_nWaveTimer.
+//
+// Everything runs on the user-interface thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/SubMixer.h"
+#include "platform/audio/Device.h"
+#include "platform/audio/DeviceEnumerator.h"
+#include "platform/audio/WaveFormat.h"
+#include "platform/core/Types.h"
+
+class CEffectEngine;
+
+// Defaults of the DSWave settings. Opening a device and reading the wave
+// settings share one default rate, so a device never opens at one rate and
+// drops to another when the first wave cue is made.
+constexpr int kDefaultWaveSamples = 44100;
+constexpr int kDefaultWaveChannels = 2;
+constexpr int kDefaultWaveBits = 16;
+constexpr int kDefaultWaveBuffers = 3;  // seconds of sound in a wave cue's ring
+constexpr int kDefaultWaveTimer = 250;  // refill period of the wave cues, milliseconds
+
+// The primary format of the wave outputs, as the settings give it.
+extern plat::audio::WaveFormat g_WaveFormat;
+// Seconds of sound in each wave effect's ring buffer.
+extern int g_nWaveBuffers;
+// Refill period of the wave effects, in milliseconds.
+extern int g_nWaveTimer;
+
+// Reads the wave settings, once: 1 when it read them (and set every open
+// device to the format), 0 when they had been read already.
+int LoadWaveSettings();
+// The settings count as unread again (the settings were changed).
+void ResetWaveSettings();
+
+// A PCM format from the DSWave values: 2 bytes a sample from 9 bits up, else 1.
+plat::audio::WaveFormat MakeWaveSettingsFormat(int samples, int channels, int bits);
+
+class CSoundDevice {
+public:
+    CSoundDevice(plat::audio::DeviceEntry entry, std::string name);
+    virtual ~CSoundDevice();
+    CSoundDevice(const CSoundDevice&) = delete;
+    CSoundDevice& operator=(const CSoundDevice&) = delete;
+
+    std::string GetName() const { return m_strName; }
+    const plat::audio::DeviceEntry& GetEntry() const { return m_entry; }
+    // Null while closed.
+    plat::audio::Device* GetDevice() const { return m_pDevice.get(); }
+
+private:
+    friend class CSoundDeviceList;
+    // The device plays for as long as it is open: it has no separate primary
+    // buffer to start and stop, only its primary format.
+    std::unique_ptr<plat::audio::Device> m_pDevice;
+    plat::audio::DeviceEntry m_entry;  // what identifies the output on this machine
+    std::string m_strName;
+};
+
+class CSoundDeviceList : public COutputDeviceList {
+public:
+    using Opener =
+        std::function<std::unique_ptr<plat::audio::Device>(const plat::audio::DeviceEntry&)>;
+
+    // The outputs of this machine. They are asked for the first time the
+    // list is used, so an engine that never plays sound never waits for the
+    // sound servers.
+    CSoundDeviceList(CEffectEngine* owner, plat::HWND window);
+    // The given outputs, opened through `opener`: the seam tests use.
+    CSoundDeviceList(CEffectEngine* owner, plat::HWND window,
+                     std::vector<plat::audio::DeviceEntry> entries, Opener opener);
+    ~CSoundDeviceList() override;
+    CSoundDeviceList(const CSoundDeviceList&) = delete;
+    CSoundDeviceList& operator=(const CSoundDeviceList&) = delete;
+
+    // COutputDeviceList, for the output groups.
+    int GetCount() const override;
+    std::string GetDisplayName(int position) const override;
+    // Opens every closed device of that name (the comparison is exact); true
+    // when one was opened. A device that is already open is left alone.
+    bool Open(const std::string& name) override;
+    // Closes every open device of that name; the record stays. Always false.
+    bool Close(const std::string& name) override;
+
+    // The device of the record at a 0-based index; null when there is no such
+    // record or it is closed.
+    plat::audio::Device* GetDirectSound(int index) const;
+    // The record at a 0-based index, or null.
+    CSoundDevice* GetDevice(int index) const;
+    // Sets the format on every open device; results are ignored.
+    void SetPrimaryFormat(const plat::audio::WaveFormat* format);
+
+    CEffectEngine* GetOwner() const { return m_pOwner; }
+    plat::HWND GetCooperativeWindow() const { return m_hWindow; }
+
+private:
+    void Enumerate() const;
+
+    CEffectEngine* m_pOwner;
+    // Kept as the engine hands it over; outputs here are shared by every
+    // program on the machine, so there is no cooperative level to set with it.
+    plat::HWND m_hWindow;
+    Opener m_opener;
+    bool m_bAskMachine;
+    mutable bool m_bEnumerated = false;
+    mutable std::vector<plat::audio::DeviceEntry> m_entries;  // given ones, until numbered
+    mutable std::vector<std::unique_ptr<CSoundDevice>> m_devices;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The sound outputs of the machine: every output JACK, PulseAudio and ALSA
+// report through RtAudio, in that order, then "Null output". A sound system
+// that is absent, fails or does not answer within a few seconds contributes
+// nothing: a machine without a sound server lists "Null output" alone.
+//
+// Under a ManualClock (tests) the list is "Null output" alone: time there is
+// simulated, and a device playing on its own clock could not follow it. It
+// also keeps engine tests the same on every machine.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Device.h"
+
+namespace plat::audio {
+
+struct DeviceEntry {
+    std::string description;  // for people: "system (JACK)", "Null output"
+    std::string id;           // stable across runs: "jack:system", "null"
+
+    bool operator==(const DeviceEntry&) const = default;
+};
+
+class DeviceEnumerator {
+public:
+    static constexpr const char* kNullId = "null";
+    static constexpr const char* kNullDescription = "Null output";
+
+    // The outputs, asked once per process (they are not expected to change
+    // while the program runs); `refresh` asks again. Under a manual clock,
+    // "Null output" alone, and nothing is asked.
+    static std::vector<DeviceEntry> Enumerate(bool refresh = false);
+    // Opens the device of an entry; null, with the reason in *error, when it
+    // cannot be opened.
+    static std::unique_ptr<Device> Open(const DeviceEntry& entry, std::string* error = nullptr);
+
+    // The client name sound servers show for this program ("KIV").
+    static void SetClientName(const std::string& name);
+    static std::string GetClientName();
+};
+
+}  // namespace plat::audio
