@@ -1,6 +1,7 @@
 #include "engine/core/AutofollowEffect.h"
 
 #include "engine/core/EffectFactory.h"
+#include "engine/core/EffectSheet.h"
 
 KIV_REGISTER_EFFECT(EFFECT_AUTOFOLLOW, CAutofollowEffect)
 
@@ -10,10 +11,8 @@ CAutofollowEffect::CAutofollowEffect(plat::HWND notifyWindow) : CEffect(notifyWi
     m_strDescription = "     AUTOFOLLOW";
 }
 
-int CAutofollowEffect::Properties(plat::Window* /*parent*/) {
-    // The effect property sheet opens here, on the effect itself. Until it
-    // exists the edit counts as cancelled.
-    return 2;
+int CAutofollowEffect::Properties(plat::Window* parent) {
+    return OpenEffectPropertySheet(parent, this, nullptr);
 }
 
 int CAutofollowEffect::Cue() {

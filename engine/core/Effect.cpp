@@ -1,7 +1,10 @@
 #include "engine/core/Effect.h"
 
+#include <memory>
+
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/EffectSheet.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
@@ -70,6 +73,17 @@ int CEffect::SetGroupVolume(int group, int left, int right) {
 }
 
 int CEffect::Properties(plat::Window*) { return 2; }
+
+int CEffect::EditWithWorkingCopy(plat::Window* parent) {
+    bool wasCued = m_nState == STATE_CUED;
+    if (wasCued) Release(RELEASE_STOPPED);
+    // The copy is made for the effect's own list, so that it keeps its targets.
+    std::unique_ptr<CEffect> copy(m_pOwnerList ? m_pOwnerList->CreateEffect(this) : Clone());
+    int result = OpenEffectPropertySheet(parent, this, copy.get());
+    if (result == 1 && m_strDescription.empty()) RefreshDescription();
+    if (wasCued) Cue();
+    return result;
+}
 
 int CEffect::Cue() {
     m_nState = STATE_CUED;

@@ -129,6 +129,10 @@ public:
 
 protected:
     void Notify(plat::UINT message, plat::WPARAM wParam) const;
+    // Properties of the effects edited on a working copy: a cued effect is
+    // released first and cued again afterwards (its timer or buffers then
+    // follow the edit); after OK an emptied description is rebuilt.
+    int EditWithWorkingCopy(plat::Window* parent);
     // The form of Goto shared by media effects: cue, locate, play or pause.
     int MediaGoto(int ms, int keepRunning);
 };

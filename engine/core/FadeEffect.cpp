@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "engine/core/EffectFactory.h"
@@ -88,18 +87,8 @@ void CFadeEffect::ResetScrubAccumulator() {
     s_scrubAccumulator.store(0);
 }
 
-int CFadeEffect::Properties(plat::Window* /*parent*/) {
-    // A cued fade is cued again afterwards so that its timer has the new length.
-    bool wasCued = m_nState == STATE_CUED;
-    if (wasCued) Release(RELEASE_STOPPED);
-    // The working copy is made for this fade's own list so that it keeps the target.
-    std::unique_ptr<CEffect> copy(m_pOwnerList ? m_pOwnerList->CreateEffect(this) : Clone());
-    // The effect property sheet opens here, on the fade and the copy. Until
-    // it exists the edit counts as cancelled.
-    int result = 2;
-    if (result == 1 && m_strDescription.empty()) RefreshDescription();
-    if (wasCued) Cue();
-    return result;
+int CFadeEffect::Properties(plat::Window* parent) {
+    return EditWithWorkingCopy(parent);
 }
 
 void CFadeEffect::Serialize(plat::Archive& ar, CEffectList* owner) {

@@ -1,6 +1,7 @@
 #include "engine/core/MemoEffect.h"
 
 #include "engine/core/EffectFactory.h"
+#include "engine/core/EffectSheet.h"
 
 KIV_REGISTER_EFFECT(EFFECT_MEMO, CMemoEffect)
 
@@ -10,10 +11,8 @@ CMemoEffect::CMemoEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
     m_strDescription = "MEMO";
 }
 
-int CMemoEffect::Properties(plat::Window* /*parent*/) {
-    // The effect property sheet opens here, on the effect itself. Until it
-    // exists the edit counts as cancelled.
-    return 2;
+int CMemoEffect::Properties(plat::Window* parent) {
+    return OpenEffectPropertySheet(parent, this, nullptr);
 }
 
 int CMemoEffect::Play(int /*mode*/) {

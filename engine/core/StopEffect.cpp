@@ -1,7 +1,6 @@
 #include "engine/core/StopEffect.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -49,16 +48,8 @@ CEffect* CStopEffect::GetEntry(int index) const {
     return m_targets[static_cast<size_t>(index)];
 }
 
-int CStopEffect::Properties(plat::Window* /*parent*/) {
-    bool wasCued = m_nState == STATE_CUED;
-    if (wasCued) Release(RELEASE_STOPPED);
-    std::unique_ptr<CEffect> copy(m_pOwnerList ? m_pOwnerList->CreateEffect(this) : Clone());
-    // The effect property sheet opens here, on the stop and the copy. Until
-    // it exists the edit counts as cancelled.
-    int result = 2;
-    if (result == 1 && m_strDescription.empty()) RefreshDescription();
-    if (wasCued) Cue();
-    return result;
+int CStopEffect::Properties(plat::Window* parent) {
+    return EditWithWorkingCopy(parent);
 }
 
 void CStopEffect::Serialize(plat::Archive& ar, CEffectList* owner) {

@@ -25,16 +25,8 @@ CWaitEffect::~CWaitEffect() {
     DeleteTimer();
 }
 
-int CWaitEffect::Properties(plat::Window* /*parent*/) {
-    // A cued wait is cued again afterwards so that its timer has the new length.
-    bool wasCued = m_nState == STATE_CUED;
-    if (wasCued) Release(RELEASE_STOPPED);
-    // The effect property sheet opens here, on the wait with a copy of it as
-    // the working copy. Until it exists the edit counts as cancelled.
-    int result = 2;
-    if (result == 1 && m_strDescription.empty()) RefreshDescription();
-    if (wasCued) Cue();
-    return result;
+int CWaitEffect::Properties(plat::Window* parent) {
+    return EditWithWorkingCopy(parent);
 }
 
 void CWaitEffect::RefreshDescription() {
