@@ -25,7 +25,8 @@ void TestDevice::Render(uint32_t frames) {
     // The mixer rounded to the width already: scaling back is exact.
     const double scale = std::ldexp(1.0, format_.bitsPerSample - 1);
     const double top = scale - 1;
-    captured_.reserve(captured_.size() + scratch_.size());
+    // push_back's own growth keeps long captures linear; an exact reserve
+    // each call would copy the whole capture every time.
     for (float x : scratch_)
         captured_.push_back(int32_t(std::fmin(std::nearbyint(double(x) * scale), top)));
 }
