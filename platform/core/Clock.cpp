@@ -92,10 +92,15 @@ void ManualClock::Set(uint64_t ms) {
 void ManualClock::Advance(uint64_t ms) {
     const uint64_t end = Now64() + ms;
     for (;;) {
-        std::optional<uint64_t> windowDue;
+        // The next window timer due within this advance, if any.
+        bool hasWindowDue = false;
+        uint64_t windowDue = 0;
         if (&GetClock() == this && MessageLoop::IsUiThread()) {
-            windowDue = MessageLoop::NextTimerDue();
-            if (windowDue && *windowDue > end) windowDue.reset();
+            std::optional<uint64_t> next = MessageLoop::NextTimerDue();
+            if (next && *next <= end) {
+                hasWindowDue = true;
+                windowDue = *next;
+            }
         }
 
         std::shared_ptr<detail::ManualTimer> fire;
@@ -106,7 +111,7 @@ void ManualClock::Advance(uint64_t ms) {
                     fire = t;
             }
             // A window timer due at the same time goes after the tick.
-            if (fire && (fire->due > end || (windowDue && *windowDue < fire->due))) fire.reset();
+            if (fire && (fire->due > end || (hasWindowDue && windowDue < fire->due))) fire.reset();
             if (fire) {
                 // Overdue after Set() fires now: time never runs backwards.
                 if (fire->due > Now64()) now_.store(fire->due, std::memory_order_release);
@@ -122,8 +127,8 @@ void ManualClock::Advance(uint64_t ms) {
         if (fire) {
             // Our reference keeps the callback alive if it kills or deletes its timer.
             fire->callback();
-        } else if (windowDue) {
-            if (*windowDue > Now64()) now_.store(*windowDue, std::memory_order_release);
+        } else if (hasWindowDue) {
+            if (windowDue > Now64()) now_.store(windowDue, std::memory_order_release);
         } else {
             break;
         }

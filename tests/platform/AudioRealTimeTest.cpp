@@ -20,10 +20,10 @@ using namespace kivtest::audio;
 using plat::audio::DS_OK;
 using plat::audio::TestDevice;
 
-thread_local bool t_watching = false;
 std::atomic<int> g_allocations{0};
 
 #if defined(__SANITIZE_ADDRESS__)
+thread_local bool t_watching = false;
 void OnMalloc(const volatile void*, size_t) {
     if (t_watching) ++g_allocations;
 }
