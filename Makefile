@@ -25,7 +25,7 @@ test: build-test
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF -DKIV_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@scripts/with-jack sh -c 'for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true'
 
 clean:
 	rm -rf build
