@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/core/EffectEngine.h"
 #include "platform/core/MessageBox.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* kSection = "DSWave";
 
 std::atomic<bool> g_bWaveSettingsRead{false};
+std::mutex g_waveSettingsLock;
 
 // The primary format of the settings, with the program-wide defaults.
 plat::audio::WaveFormat ReadPrimaryFormat() {
@@ -41,7 +43,10 @@ plat::audio::WaveFormat MakeWaveSettingsFormat(int samples, int channels, int bi
 }
 
 int LoadWaveSettings() {
-    if (g_bWaveSettingsRead.exchange(true)) return 0;
+    // The flag is raised only with the values in place: a second caller
+    // waits on the lock rather than reading half-written settings.
+    std::lock_guard lock(g_waveSettingsLock);
+    if (g_bWaveSettingsRead.load()) return 0;
     g_WaveFormat = ReadPrimaryFormat();
     plat::Profile& profile = plat::GetProfile();
     g_nWaveBuffers = profile.GetProfileInt(kSection, "Buffers", kDefaultWaveBuffers);
@@ -51,10 +56,12 @@ int LoadWaveSettings() {
             dynamic_cast<CSoundDeviceList*>(engine->GetOutputDeviceList(CSubMixer::MODE_WAVE));
         if (devices) devices->SetPrimaryFormat(&g_WaveFormat);
     }
+    g_bWaveSettingsRead = true;
     return 1;
 }
 
 void ResetWaveSettings() {
+    std::lock_guard lock(g_waveSettingsLock);
     g_bWaveSettingsRead = false;
 }
 

@@ -208,8 +208,8 @@ Mixer::Mixer()
 Mixer::~Mixer() = default;
 
 bool Mixer::Attach(Voice* voice) {
+    // The caller set voice->mixer before the voice became visible to others.
     voice->generation.store(generation.load());
-    voice->mixer = this;
     for (uint32_t i = 0; i < kMaxVoices; ++i) {
         Voice* expected = nullptr;
         if (slots_[i].compare_exchange_strong(expected, voice)) {
