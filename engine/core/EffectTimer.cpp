@@ -1,6 +1,7 @@
 #include "engine/core/EffectTimer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -88,7 +89,14 @@ CEffectTimer::~CEffectTimer() {
 
 void CEffectTimer::Tick() {
     Service& s = TheService();
-    plat::ScopedLock guard(s.lock);
+    // The service may be stopping on a thread that holds the lock and waits
+    // for this tick to end: give up then instead of waiting for each other.
+    while (!s.lock.TryLockFor(std::chrono::milliseconds(5)))
+        if (!s.running) return;
+    struct Unlocker {
+        plat::CriticalSection& lock;
+        ~Unlocker() { lock.Unlock(); }
+    } unlocker{s.lock};
     plat::DWORD now = plat::TimeGetTime();
     if (s.lastTime == 0) s.lastTime = now - static_cast<plat::DWORD>(s.period);
     int d = static_cast<int>(now - s.lastTime);

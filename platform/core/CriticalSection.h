@@ -1,6 +1,7 @@
 #pragma once
 // A recursive lock: timer callbacks delete timers, and take the lock again,
 // while already holding it.
+#include <chrono>
 #include <mutex>
 
 namespace plat {
@@ -14,9 +15,11 @@ public:
     void Lock() { mutex_.lock(); }
     void Unlock() { mutex_.unlock(); }
     bool TryLock() { return mutex_.try_lock(); }
+    // For a thread that must be able to give up, e.g. a timer being stopped.
+    bool TryLockFor(std::chrono::milliseconds timeout) { return mutex_.try_lock_for(timeout); }
 
 private:
-    std::recursive_mutex mutex_;
+    std::recursive_timed_mutex mutex_;
 };
 
 // Holds the lock for a scope; Unlock() lets go early.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/EffectEngine.h"
@@ -479,6 +484,44 @@ TEST_F(EffectTimerTest, PeriodicExpiryCallMayDeleteTimersAroundIt) {
             EXPECT_EQ(subject.calls.back(), (Call{kCallExpired, 40, Since()})) << c.what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// On the real service thread: the last timer is deleted by a thread that
+// still holds the service lock (as an effect's release does) while a tick
+// waits for that lock. The service must stop without the two threads
+// waiting for each other. Bounded: a watchdog fails the test instead of
+// letting it hang.
+TEST(EffectTimerService, StopsWhileItsLockIsHeldOnTheRealTimerThread) {
+    plat::SetClock(nullptr);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) {
+            std::fprintf(stderr, "the effect timer service did not stop within 10 s\n");
+            std::abort();
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        auto service = std::make_unique<CEffectTimer>();
+        ASSERT_TRUE(IsEffectTimerServiceRunning());
+        auto timer = std::make_unique<CEffectTimer>(1000, [](int, int, void*) {}, nullptr);
+        timer->SetState(CEffectTimer::TIMER_RUNNING);
+        service.reset();  // the effect's timer keeps the service alive
+        {
+            plat::ScopedLock outer(GetEffectTimerLock());
+            // Long enough for the next tick to be waiting on the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            timer.reset();  // the last timer: the service stops here
+        }
+        EXPECT_FALSE(IsEffectTimerServiceRunning());
+    }
+    done = true;
+    watchdog.join();
 }
 
 }  // namespace
