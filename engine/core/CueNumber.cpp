@@ -51,9 +51,8 @@ bool IsTooLarge(const char* p, const char* end) {
     return magnitude + exponent > 0;
 }
 
-// The leading decimal number of [p, end) the way atof reads it in the C locale (leading
-// blanks, a sign, digits with a period, an exponent); 0 when there is none. Hexadecimal,
-// infinity and NaN forms are not numbers here: a cue number's decimals are decimal.
+}  // namespace
+
 double ReadLeadingNumber(const char* p, const char* end) {
     while (p != end && IsSpace(*p)) ++p;
     bool negative = false;
@@ -72,8 +71,6 @@ double ReadLeadingNumber(const char* p, const char* end) {
         value = 0;
     return negative ? -value : value;
 }
-
-}  // namespace
 
 double ParseCueNumber(const char* text) {
     if (text == nullptr || *text == '\0') return 0;

@@ -14,3 +14,9 @@ double ParseCueNumber(const char* text);
 // decimals for the fraction (27.5 gives "AA.50"). Negative values and NaN format as 0
 // (".00"); values past the largest three-letter number, infinity included, as ZZZ.99.
 void FormatCueNumber(double value, std::string& text);
+
+// The leading decimal number of [p, end) the way atof reads it in the C locale,
+// whatever the process locale (leading blanks, a sign, digits with a period, an
+// exponent); 0 when there is none. Hexadecimal, infinity and NaN forms are not
+// numbers here; a value too large for a double is HUGE_VAL.
+double ReadLeadingNumber(const char* p, const char* end);

@@ -133,16 +133,7 @@ bool CEffectList::Insert(int index, CEffect* effect) {
         m_effects.insert(m_effects.begin() + index, effect);
     else
         m_effects.push_back(effect);
-    if (effect->m_bHotKey) {
-        effect->m_hotKey.m_pOwnerEffect = effect;
-        RemoveHotKey(&effect->m_hotKey);
-        AddHotKey(&effect->m_hotKey);
-    }
-    if (effect->m_bHotMidi) {
-        effect->m_hotMidi.m_pOwnerEffect = effect;
-        RemoveHotMidi(&effect->m_hotMidi);
-        AddHotMidi(&effect->m_hotMidi);
-    }
+    effect->ReloadTriggers();
     return true;
 }
 

@@ -1,8 +1,6 @@
 // The list record (the engine's part of every cue list and effects list
 // file), the list-level triggers it carries, and the four sorts.
 #include <cctype>
-#include <charconv>
-#include <cstring>
 
 #include "engine/core/CueNumber.h"
 #include "engine/core/EffectEngine.h"
@@ -24,17 +22,6 @@ int TriggerSlot(int code) {
         case ACTION_RESUME_LIST: return 5;
         default: return -1;
     }
-}
-
-// The leading decimal number of a text, read in the C locale whatever the
-// process locale is; 0 when the text does not start with one.
-double LeadingNumber(const std::string& text) {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == '+') ++p;
-    double value = 0;
-    std::from_chars(p, text.c_str() + text.size(), value);
-    return value;
 }
 
 }  // namespace
@@ -204,7 +191,7 @@ void CEffectList::SortByCueNumber() {
         const std::string& cue = e->m_strCueNumber;
         if (!cue.empty())
             key = std::isalpha(static_cast<unsigned char>(cue[0])) ? ParseCueNumber(cue.c_str())
-                                                                  : LeadingNumber(cue);
+                                                                  : ReadLeadingNumber(cue.data(), cue.data() + cue.size());
         e->m_dSortKey = key;
     }
     SortPasses([](const CEffect* a, const CEffect* b) {

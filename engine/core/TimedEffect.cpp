@@ -1,11 +1,10 @@
 #include "engine/core/TimedEffect.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <string>
-#include <system_error>
 
+#include "engine/core/CueNumber.h"
 #include "engine/core/EffectTimer.h"
 #include "platform/core/Profile.h"
 
@@ -15,13 +14,7 @@ namespace {
 // setting is written with a decimal point; the user's locale must not change
 // how it reads. Text that is not a number, or a negative one, gives 0.
 int SecondsTextToMilliseconds(const std::string& text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (p < end && *p == '+') ++p;
-    double seconds = 0.0;
-    if (std::from_chars(p, end, seconds).ec != std::errc()) return 0;
-    double ms = seconds * 1000.0;
+    double ms = ReadLeadingNumber(text.data(), text.data() + text.size()) * 1000.0;
     if (!(ms > 0.0)) return 0;
     if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
     return static_cast<int>(ms);
