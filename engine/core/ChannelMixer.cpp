@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 #include "engine/core/EffectEngine.h"
+#include "engine/core/LoadedList.h"
 #include "platform/core/Archive.h"
 
 PLAT_IMPLEMENT_SERIAL(CChannel, 1)
@@ -182,22 +182,9 @@ void CChannelMixer::Serialize(plat::Archive& ar) {
         ar.WriteObjectList(m_channels);
         return;
     }
-    std::vector<CChannel*> loaded = ar.ReadObjectList<CChannel>();
-    // Every element must be a channel this load created: a null would leave
-    // a hole, and a reference to a channel already held would be owned twice.
-    std::vector<std::unique_ptr<CChannel>> created;
-    bool malformed = false;
-    for (CChannel* channel : loaded) {
-        if (channel == nullptr || channel->m_owned) {
-            malformed = true;
-            continue;
-        }
-        channel->m_owned = true;
-        created.emplace_back(channel);
-    }
-    if (malformed) throw plat::ArchiveException(plat::ArchiveException::badIndex, "channel list");
+    std::vector<CChannel*> adopted =
+        AdoptLoadedList(ar.ReadObjectList<CChannel>(), "channel list");
     // Only a complete record replaces the channels.
     DeleteChannels();
-    m_channels.reserve(created.size());
-    for (auto& channel : created) m_channels.push_back(channel.release());
+    m_channels = std::move(adopted);
 }

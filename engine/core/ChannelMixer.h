@@ -38,6 +38,8 @@ public:
 
 private:
     friend class CChannelMixer;
+    template <class T>
+    friend std::vector<T*> AdoptLoadedList(const std::vector<T*>& loaded, const char* what);
 
     std::atomic<int> m_assign{0};
     std::atomic<int> m_gang{0};

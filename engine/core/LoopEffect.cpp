@@ -1,8 +1,8 @@
 #include "engine/core/LoopEffect.h"
 
 #include <limits>
-#include <memory>
 
+#include "engine/core/LoadedList.h"
 #include "engine/core/TimeCodeConversion.h"
 #include "platform/core/Archive.h"
 
@@ -116,20 +116,7 @@ void CLoopEffectList::Serialize(plat::Archive& ar) {
         ar.WriteObjectList(m_segments);
         return;
     }
-    std::vector<CLoopEffect*> loaded = ar.ReadObjectList<CLoopEffect>();
-    // Every element must be a segment this load created: a null or a
-    // reference to a segment already held would be owned twice.
-    std::vector<std::unique_ptr<CLoopEffect>> created;
-    bool malformed = false;
-    for (CLoopEffect* segment : loaded) {
-        if (segment == nullptr || segment->m_owned) {
-            malformed = true;
-            continue;
-        }
-        segment->m_owned = true;
-        created.emplace_back(segment);
-    }
-    if (malformed) throw plat::ArchiveException(plat::ArchiveException::badIndex, "segment list");
-    m_segments.reserve(m_segments.size() + created.size());
-    for (auto& segment : created) m_segments.push_back(segment.release());
+    std::vector<CLoopEffect*> adopted =
+        AdoptLoadedList(ar.ReadObjectList<CLoopEffect>(), "segment list");
+    m_segments.insert(m_segments.end(), adopted.begin(), adopted.end());
 }

@@ -40,6 +40,8 @@ public:
 
 private:
     friend class CLoopEffectList;
+    template <class T>
+    friend std::vector<T*> AdoptLoadedList(const std::vector<T*>& loaded, const char* what);
     bool m_owned = false;  // taken by a list; a second taker is a bad back-reference
 };
 

@@ -1,10 +1,10 @@
 #include "engine/core/SubMixer.h"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
+#include "engine/core/LoadedList.h"
 
 PLAT_IMPLEMENT_SERIAL(CSub, 1)
 PLAT_IMPLEMENT_SERIAL(CSubMixer, 1)
@@ -23,7 +23,7 @@ void CSub::Serialize(plat::Archive& ar) {
 CSubMixer::CSubMixer(int last) {
     for (int i = 0; i <= last; ++i) {
         m_groups.push_back(new CSub);
-        m_groups.back()->m_bOwned = true;
+        m_groups.back()->m_owned = true;
     }
     if (CSub* first = Group(1)) first->m_nDevice = 1;
 }
@@ -119,21 +119,8 @@ void CSubMixer::Serialize(plat::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteObjectList(m_groups);
     } else {
-        std::vector<CSub*> loaded = ar.ReadObjectList<CSub>();
-        // A null element or one group listed twice would leave a hole or be
-        // owned twice: such a record is damaged, and the old groups stay.
-        // A back-reference to a group of an earlier set is refused the same way.
-        std::set<CSub*> unique(loaded.begin(), loaded.end());
-        bool damaged = unique.count(nullptr) || unique.size() != loaded.size();
-        for (CSub* g : unique)
-            if (g && g->m_bOwned) damaged = true;
-        if (damaged) {
-            for (CSub* g : unique)
-                if (g && !g->m_bOwned) delete g;
-            throw plat::ArchiveException(plat::ArchiveException::badIndex, "group set");
-        }
-        for (CSub* g : loaded) g->m_bOwned = true;
+        std::vector<CSub*> adopted = AdoptLoadedList(ar.ReadObjectList<CSub>(), "group set");
         DeleteGroups();
-        m_groups = std::move(loaded);
+        m_groups = std::move(adopted);
     }
 }

@@ -30,7 +30,7 @@ class CSub : public plat::Object {
     int m_bPreempt = 0;
     int m_nDevice = 0;  // 1-based position in the device list; 0 none
     std::vector<CEffect*> m_playing;  // not owned, not stored
-    bool m_bOwned = false;            // held by a set; guards against a record naming it twice
+    bool m_owned = false;  // held by a set; a second taker is a bad back-reference
 };
 
 class CSubMixer : public plat::Object {
