@@ -72,7 +72,9 @@ int CEffect::SetGroupVolume(int group, int left, int right) {
     return 1;
 }
 
-int CEffect::Properties(plat::Window*) { return 2; }
+int CEffect::Properties(plat::Window*) {
+    return 2;
+}
 
 int CEffect::EditWithWorkingCopy(plat::Window* parent) {
     bool wasCued = m_nState == STATE_CUED;
@@ -116,7 +118,9 @@ int CEffect::Stop() {
     return 1;
 }
 
-int CEffect::StopInGroup(int) { return 1; }
+int CEffect::StopInGroup(int) {
+    return 1;
+}
 
 int CEffect::Seek(int, int) {
     m_nState = STATE_SEEKING;
@@ -150,8 +154,8 @@ int CEffect::Release(int reason) {
             plat::PostMessage(m_hListWnd, WM_EFFECT_RELEASED, static_cast<plat::WPARAM>(reason),
                               self);
         if (m_hNotifyWnd)
-            plat::PostMessage(m_hNotifyWnd, WM_EFFECT_RELEASED,
-                              static_cast<plat::WPARAM>(reason), self);
+            plat::PostMessage(m_hNotifyWnd, WM_EFFECT_RELEASED, static_cast<plat::WPARAM>(reason),
+                              self);
     }
     m_bError = 0;
     return 1;
@@ -159,11 +163,17 @@ int CEffect::Release(int reason) {
 
 void CEffect::AdjustVolume(CChannelMixer&) {}
 
-int CEffect::IntegrityCheck() { return 1; }
+int CEffect::IntegrityCheck() {
+    return 1;
+}
 
-std::string CEffect::GetDescription() const { return m_strDescription; }
+std::string CEffect::GetDescription() const {
+    return m_strDescription;
+}
 
-std::string CEffect::GetTypeName() const { return m_strTypeName; }
+std::string CEffect::GetTypeName() const {
+    return m_strTypeName;
+}
 
 std::string CEffect::GetListText() const {
     if (m_strCueNumber.empty()) return GetDescription();
@@ -174,17 +184,25 @@ void CEffect::GetDetails(std::string&) const {}
 
 void CEffect::RefreshDescription() {}
 
-int CEffect::HasDuration() const { return 0; }
+int CEffect::HasDuration() const {
+    return 0;
+}
 
-CEffect* CEffect::Clone() const { return new CEffect(*this); }
+CEffect* CEffect::Clone() const {
+    return new CEffect(*this);
+}
 
-int CEffect::DropTarget(CEffect*) { return TARGET_NONE; }
+int CEffect::DropTarget(CEffect*) {
+    return TARGET_NONE;
+}
 
 void CEffect::ReplaceTarget(CEffect*, CEffect*) {}
 
 void CEffect::ResolveTargetAfterLoad(CEffectList*) {}
 
-int CEffect::GetTriggerAction() const { return 0; }
+int CEffect::GetTriggerAction() const {
+    return 0;
+}
 
 void CEffect::ReloadTriggers() {
     RemoveHotKey(&m_hotKey);
@@ -217,13 +235,17 @@ int CEffect::ApplyChanges() {
         case STATE_PAUSED: {
             Release(RELEASE_STOPPED);
             int r = Cue();
-            if (level == 2) {
+            if (level == 2 && r) {
                 Seek(SEEK_BEGIN, position);
                 Seek(SEEK_ABSOLUTE, position);
                 Seek(SEEK_END_SCRUB, position);
                 r = Play(PLAY_MANUAL);
-                Pause();
-                if (!r) Release(RELEASE_FINISHED);
+                // A cue that cannot start again was stopped by the edit; it did
+                // not finish, so nothing may follow it.
+                if (r)
+                    Pause();
+                else
+                    Release(RELEASE_STOPPED);
             }
             return r;
         }
@@ -334,41 +356,71 @@ void CEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
     plat::LONG value;
     bool readId = true, readCustom = true, readSegments = true, readPlayCount = true;
     switch (version) {
-        case 500: readId = readCustom = readSegments = readPlayCount = false; break;
+        case 500:
+            readId = readCustom = readSegments = readPlayCount = false;
+            break;
         case 501:
-        case 502: readId = readCustom = readSegments = false; break;
-        case 503: readId = readCustom = false; break;
+        case 502:
+            readId = readCustom = readSegments = false;
+            break;
+        case 503:
+            readId = readCustom = false;
+            break;
         case 504:
-        case 510: readId = false; break;
-        default: break;
+        case 510:
+            readId = false;
+            break;
+        default:
+            break;
     }
-    if (readId) { ar >> value; m_nId = value; }
-    if (readCustom) { ar >> value; m_bCustomDescription = value; }
+    if (readId) {
+        ar >> value;
+        m_nId = value;
+    }
+    if (readCustom) {
+        ar >> value;
+        m_bCustomDescription = value;
+    }
     if (readSegments) m_segments.Serialize(ar);
-    if (readPlayCount) { ar >> value; m_nPlayCount = value; }
+    if (readPlayCount) {
+        ar >> value;
+        m_nPlayCount = value;
+    }
     ar >> m_strFilePath >> m_strDescription >> m_strCueNumber >> m_strNotes >> m_strAct >>
         m_strScene >> m_strPage;
-    ar >> value; m_nReserved = value;
-    ar >> value; m_bTimeCode = value;
-    ar >> value; m_nStampHours = value;
-    ar >> value; m_nStampMinutes = value;
-    ar >> value; m_nStampSeconds = value;
-    ar >> value; m_nStampFrames = value;
-    ar >> value; m_bHotKey = value;
+    ar >> value;
+    m_nReserved = value;
+    ar >> value;
+    m_bTimeCode = value;
+    ar >> value;
+    m_nStampHours = value;
+    ar >> value;
+    m_nStampMinutes = value;
+    ar >> value;
+    m_nStampSeconds = value;
+    ar >> value;
+    m_nStampFrames = value;
+    ar >> value;
+    m_bHotKey = value;
     m_hotKey.Load(ar);
-    ar >> value; m_bHotMidi = value;
+    ar >> value;
+    m_bHotMidi = value;
     m_hotMidi.Load(ar);
-    ar >> value; m_nLength = value;
+    ar >> value;
+    m_nLength = value;
     m_assignments.Serialize(ar);
-    if (version > 511) { ar >> value; m_assignments.SetPairMode(value); }
+    if (version > 511) {
+        ar >> value;
+        m_assignments.SetPairMode(value);
+    }
     ReloadTriggers();
 }
 
 void CEffect::StampFromClock() {
     // Stored in the computer-clock form (milliseconds in the fourth field),
     // which is how the schedule reads every stamp.
-    MilliToSmpte(TIMECODE_CLOCK, GetTimeCodeTime(), m_nStampHours, m_nStampMinutes,
-                 m_nStampSeconds, m_nStampFrames);
+    MilliToSmpte(TIMECODE_CLOCK, GetTimeCodeTime(), m_nStampHours, m_nStampMinutes, m_nStampSeconds,
+                 m_nStampFrames);
 }
 
 plat::DWORD StampMilliseconds(const CEffect& e) {
@@ -376,5 +428,7 @@ plat::DWORD StampMilliseconds(const CEffect& e) {
     // format learned the stamp; stored shows are timed by exactly that.
     return static_cast<plat::DWORD>(
         ((static_cast<long long>(e.m_nStampHours) * 60 + e.m_nStampMinutes) * 60 +
-         e.m_nStampSeconds) * 1000 + e.m_nStampFrames);
+         e.m_nStampSeconds) *
+            1000 +
+        e.m_nStampFrames);
 }

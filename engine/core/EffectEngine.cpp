@@ -7,8 +7,6 @@
 #include "engine/core/HotKey.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
-#include "engine/devices/SoundDeviceList.h"
-#include "engine/devices/WaveFile.h"
 #include "platform/core/Keys.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Strings.h"
@@ -27,7 +25,9 @@ constexpr plat::UINT kVirtualShift = 16, kVirtualControl = 17, kVirtualAlt = 18;
 
 }  // namespace
 
-CEffectEngine* GetEffectEngine() { return g_engine.load(); }
+CEffectEngine* GetEffectEngine() {
+    return g_engine.load();
+}
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
@@ -37,18 +37,18 @@ CEffectEngine::CEffectEngine(plat::Window* parent)
     g_midiChannel = 0;
     g_engine = this;
     Create("EffectEngine", parent, 1);
-    m_soundDevices = std::make_unique<CSoundDeviceList>(this, parent ? parent->GetSafeHwnd() : 0);
-    LoadWaveBufferSize();
     // Without these timers no cue ends by time and the clock never moves: the
     // operator must know before the show, not find out during it.
     if (!IsEffectTimerServiceRunning())
-        plat::MessageBox("The effect timer could not be started: waits, fades and wave "
-                         "cues will not run.",
-                         "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        plat::MessageBox(
+            "The effect timer could not be started: waits, fades and wave "
+            "cues will not run.",
+            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     if (!StartTimeCodeClock())
-        plat::MessageBox("The time-code clock could not be started: time-coded cues will "
-                         "not fire.",
-                         "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        plat::MessageBox(
+            "The time-code clock could not be started: time-coded cues will "
+            "not fire.",
+            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     m_defaultWavePatch.SetMode(CSubMixer::MODE_WAVE);
     m_defaultMidiPatch.SetMode(CSubMixer::MODE_MIDI);
     m_keyboardHook = plat::InstallKeyboardHook(&KeyboardHookProc);
@@ -57,7 +57,7 @@ CEffectEngine::CEffectEngine(plat::Window* parent)
 CEffectEngine::~CEffectEngine() {
     m_bDestroying = true;
     StopTimeCodeClock();
-    m_soundDevices.reset();
+    for (auto& devices : m_outputDevices) devices.reset();
     if (m_keyboardHook) plat::RemoveKeyboardHook(m_keyboardHook);
     if (g_engine == this) g_engine = nullptr;
     DestroyWindow();
@@ -165,13 +165,19 @@ void CEffectEngine::Panic() {
 // Devices
 
 void CEffectEngine::SettingsOptimized() {
-    // Wave effects read the DSWave values again at their next use.
-    ResetWaveSettings();
-    LoadWaveBufferSize();
+    // Effects read the output settings again at their next use.
+    for (int mode : {CSubMixer::MODE_WAVE, CSubMixer::MODE_MIDI})
+        if (COutputDeviceList* devices = GetOutputDeviceList(mode)) devices->ResetSettings();
 }
 
 COutputDeviceList* CEffectEngine::GetOutputDeviceList(int mode) {
-    return mode == CSubMixer::MODE_WAVE ? m_soundDevices.get() : nullptr;
+    if (mode != CSubMixer::MODE_WAVE && mode != CSubMixer::MODE_MIDI) return nullptr;
+    return m_outputDevices[mode].get();
+}
+
+void CEffectEngine::SetOutputDeviceList(int mode, std::unique_ptr<COutputDeviceList> devices) {
+    if (mode != CSubMixer::MODE_WAVE && mode != CSubMixer::MODE_MIDI) return;
+    m_outputDevices[mode] = std::move(devices);
 }
 
 bool CEffectEngine::IsDeviceInUse(const std::string& displayName, const CEffectList* disregard) {
@@ -191,13 +197,21 @@ bool CEffectEngine::IsDeviceInUse(const std::string& displayName, const CEffectL
     return false;
 }
 
-void CEffectEngine::SetMidiInput(const std::string& name) { m_strMidiInput = name; }
+void CEffectEngine::SetMidiInput(const std::string& name) {
+    m_strMidiInput = name;
+}
 
-void CEffectEngine::SetMSCInput(const std::string& name) { m_strMscInput = name; }
+void CEffectEngine::SetMSCInput(const std::string& name) {
+    m_strMscInput = name;
+}
 
-int CEffectEngine::GetMidiChannel() const { return g_midiChannel.load(); }
+int CEffectEngine::GetMidiChannel() const {
+    return g_midiChannel.load();
+}
 
-void CEffectEngine::SetMidiChannel(int channel) { g_midiChannel = channel; }
+void CEffectEngine::SetMidiChannel(int channel) {
+    g_midiChannel = channel;
+}
 
 void CEffectEngine::SetMasterAttenuation(int left, int right) {
     m_masterAttenuationLeft = left;
@@ -275,8 +289,12 @@ void DoTriggerAction(int action, CEffect* effect, CEffectList* list, bool fromMi
         case ACTION_STOP_EFFECT:
             if (effect) effect->Stop();
             break;
-        case ACTION_CUE_LIST: postToOwner(WM_LIST_CUE, 0); break;
-        case ACTION_GO_LIST: postToOwner(WM_LIST_GO, 0); break;
+        case ACTION_CUE_LIST:
+            postToOwner(WM_LIST_CUE, 0);
+            break;
+        case ACTION_GO_LIST:
+            postToOwner(WM_LIST_GO, 0);
+            break;
         case ACTION_PAUSE_LIST:
             if (list) list->PauseAll();
             break;
@@ -284,7 +302,9 @@ void DoTriggerAction(int action, CEffect* effect, CEffectList* list, bool fromMi
         case ACTION_PANIC_LIST:
             if (list) list->Panic();
             break;
-        case ACTION_GOTO_EFFECT: postToOwner(WM_LIST_SELECT, 0); break;
+        case ACTION_GOTO_EFFECT:
+            postToOwner(WM_LIST_SELECT, 0);
+            break;
         case ACTION_PANIC_ALL:
             if (engine) engine->Panic();
             break;
@@ -330,10 +350,17 @@ plat::LRESULT KeyboardHookProc(int code, plat::WPARAM virtualKey, plat::LPARAM f
     auto bits = static_cast<plat::DWORD>(flags);
     bool down = (bits & 0x80000000u) == 0;
     switch (virtualKey) {
-        case kVirtualShift: g_shiftDown = down; return 0;
-        case kVirtualControl: g_ctrlDown = down; return 0;
-        case kVirtualAlt: g_altDown = down; return 0;
-        default: break;
+        case kVirtualShift:
+            g_shiftDown = down;
+            return 0;
+        case kVirtualControl:
+            g_ctrlDown = down;
+            return 0;
+        case kVirtualAlt:
+            g_altDown = down;
+            return 0;
+        default:
+            break;
     }
     CEffectEngine* engine = GetEffectEngine();
     if (!engine || !engine->m_bTriggersEnabled) return 0;
@@ -363,12 +390,13 @@ void DispatchMidiInput(plat::DWORD, plat::UINT message, plat::DWORD_PTR, plat::D
             plat::HWND window;
             plat::BYTE data2;
         } fired{engine->GetSafeHwnd(), data2};
-        ForEachHotMidiMatch(status, data1, data2, g_midiChannel.load(),
-                            [](plat::DWORD id, void* context) {
-                                auto* f = static_cast<Fired*>(context);
-                                plat::PostMessage(f->window, WM_HOTMIDI_FIRED, id, f->data2);
-                            },
-                            &fired);
+        ForEachHotMidiMatch(
+            status, data1, data2, g_midiChannel.load(),
+            [](plat::DWORD id, void* context) {
+                auto* f = static_cast<Fired*>(context);
+                plat::PostMessage(f->window, WM_HOTMIDI_FIRED, id, f->data2);
+            },
+            &fired);
     } else if (message == MIM_LONGDATA || message == MIM_LONGERROR) {
         plat::PostMessage(engine->GetSafeHwnd(), WM_MIDI_SYSEX, 0,
                           static_cast<plat::LPARAM>(param1));
@@ -406,11 +434,16 @@ plat::LRESULT CEffectEngine::OnGetValue(plat::WPARAM id, plat::LPARAM value) {
         case VALUE_TIMECODE_HOURS:
             GetTimeCode(m_queriedTime[0], m_queriedTime[1], m_queriedTime[2], m_queriedTime[3]);
             return m_queriedTime[0];
-        case VALUE_TIMECODE_MINUTES: return m_queriedTime[1];
-        case VALUE_TIMECODE_SECONDS: return m_queriedTime[2];
-        case VALUE_TIMECODE_FRAMES: return m_queriedTime[3];
-        case VALUE_GET_MASTER_LEFT: return m_masterAttenuationLeft;
-        case VALUE_GET_MASTER_RIGHT: return m_masterAttenuationRight;
+        case VALUE_TIMECODE_MINUTES:
+            return m_queriedTime[1];
+        case VALUE_TIMECODE_SECONDS:
+            return m_queriedTime[2];
+        case VALUE_TIMECODE_FRAMES:
+            return m_queriedTime[3];
+        case VALUE_GET_MASTER_LEFT:
+            return GetMasterAttenuationLeft();
+        case VALUE_GET_MASTER_RIGHT:
+            return GetMasterAttenuationRight();
         case VALUE_COMMAND_TEXT: {
             // The text pointer is followed only while its sender waits for the
             // answer; a posted pointer may be gone by now.
@@ -439,8 +472,11 @@ plat::LRESULT CEffectEngine::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat
         case WM_TIMECODE_CHASE:
             OnTimeCodeChase(wParam);
             return 0;
-        case WM_ENGINE_SETVALUE: return OnSetValue(wParam, lParam);
-        case WM_ENGINE_GETVALUE: return OnGetValue(wParam, lParam);
-        default: return plat::Window::OnMessage(msg, wParam, lParam);
+        case WM_ENGINE_SETVALUE:
+            return OnSetValue(wParam, lParam);
+        case WM_ENGINE_GETVALUE:
+            return OnGetValue(wParam, lParam);
+        default:
+            return plat::Window::OnMessage(msg, wParam, lParam);
     }
 }

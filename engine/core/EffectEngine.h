@@ -5,6 +5,7 @@
 // time-code settings and answers the engine's window messages. Every part of
 // the engine library reaches it through GetEffectEngine(); null while no
 // engine exists, and every user copes with that.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -21,7 +22,6 @@ class CEffectEngine;
 class CEffectTimer;
 class CHotKey;
 class CHotMidi;
-class CSoundDeviceList;
 
 CEffectEngine* GetEffectEngine();
 
@@ -70,6 +70,9 @@ public:
     // The device list of a group set's kind (0 sound outputs, 1 MIDI outputs);
     // null while that list does not exist.
     virtual COutputDeviceList* GetOutputDeviceList(int mode);
+    // Hands the engine its device list of a kind, at set-up before any list is
+    // made; the engine owns it from then on. The engine makes none itself.
+    void SetOutputDeviceList(int mode, std::unique_ptr<COutputDeviceList> devices);
     // Whether a registered list other than the one disregarded has a group
     // on a device of that display name.
     bool IsDeviceInUse(const std::string& displayName, const CEffectList* disregard);
@@ -83,8 +86,9 @@ public:
     void SetMidiChannel(int channel);
 
     // Master attenuation, in level units, subtracted by every level reader.
-    int GetMasterAttenuationLeft() const { return m_masterAttenuationLeft.load(); }
-    int GetMasterAttenuationRight() const { return m_masterAttenuationRight.load(); }
+    // It only ever lowers: a negative value reads as none.
+    int GetMasterAttenuationLeft() const { return std::max(0, m_masterAttenuationLeft.load()); }
+    int GetMasterAttenuationRight() const { return std::max(0, m_masterAttenuationRight.load()); }
     void SetMasterAttenuation(int left, int right);
 
     // Time code.
@@ -130,7 +134,8 @@ private:
     std::atomic<int> m_masterAttenuationRight{0};
     plat::Window* m_pParent = nullptr;
     std::unique_ptr<CEffectTimer> m_timerService;
-    std::unique_ptr<CSoundDeviceList> m_soundDevices;  // the sound outputs (mode 0)
+    // The device lists by kind (sound outputs, MIDI outputs); null when not given.
+    std::unique_ptr<COutputDeviceList> m_outputDevices[2];
     std::vector<CEffectList*> m_lists;
     int m_nTimeCodeFormat = 0;
     int m_keyboardHook = 0;

@@ -1,6 +1,7 @@
 #include "engine/core/EffectList.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
@@ -36,9 +37,9 @@ CEffectList::CEffectList(plat::Window* owner, int isEffectsList)
         engine->AddList(this);
     }
 
-    static const int kActions[kListTriggers] = {ACTION_GO_LIST,  ACTION_PAUSE_LIST,
+    static const int kActions[kListTriggers] = {ACTION_GO_LIST,   ACTION_PAUSE_LIST,
                                                 ACTION_STOP_LIST, ACTION_NEXT,
-                                                ACTION_PREVIOUS, ACTION_RESUME_LIST};
+                                                ACTION_PREVIOUS,  ACTION_RESUME_LIST};
     for (int i = 0; i < kListTriggers; ++i) {
         m_listHotKeys[i].m_nAction = kActions[i];
         m_listHotMidis[i].m_nAction = kActions[i];
@@ -70,7 +71,9 @@ void CEffectList::PostNcDestroy() {
     if (!m_bDestroying) delete this;
 }
 
-plat::HWND CEffectList::GetOwnerHwnd() const { return m_pOwner ? m_pOwner->GetSafeHwnd() : 0; }
+plat::HWND CEffectList::GetOwnerHwnd() const {
+    return m_pOwner ? m_pOwner->GetSafeHwnd() : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Factory
@@ -87,7 +90,7 @@ CEffect* CEffectList::CreateEffect(int type) {
         effect = create(GetOwnerHwnd());
     }
     if (!effect) return nullptr;
-    effect->m_nId = ++m_nIdCounter;
+    effect->m_nId = NextId();
     effect->m_hListWnd = GetSafeHwnd();
     effect->m_pOwnerList = this;
     return effect;
@@ -100,7 +103,7 @@ CEffect* CEffectList::CreateEffect(const CEffect* source) {
     if (IsPlugInType(type) && !FindEffectClass(EFFECT_PLUGIN)) return nullptr;
     CEffect* copy = source->Clone();
     if (!copy) return nullptr;
-    copy->m_nId = ++m_nIdCounter;
+    copy->m_nId = NextId();
     copy->m_strDescription = source->m_strDescription;
     copy->m_nType = source->m_nType;
     copy->m_strAct = source->m_strAct;
@@ -133,6 +136,7 @@ bool CEffectList::Insert(int index, CEffect* effect) {
         m_effects.insert(m_effects.begin() + index, effect);
     else
         m_effects.push_back(effect);
+    ++m_nRowEdits;
     effect->ReloadTriggers();
     return true;
 }
@@ -188,6 +192,7 @@ int CEffectList::ReplaceEffect(int index, CEffect* replacement) {
         plat::SendMessage(owner, WM_EFFECT_REMOVING, 0, reinterpret_cast<plat::LPARAM>(old));
     old->Release(RELEASE_QUIET);
     m_effects[static_cast<size_t>(index)] = replacement;
+    ++m_nRowEdits;
     replacement->Assign(*old);
     if (CEffectEngine* engine = GetEffectEngine()) {
         for (CEffectList* list : engine->GetLists())
@@ -198,7 +203,7 @@ int CEffectList::ReplaceEffect(int index, CEffect* replacement) {
     old->Release(RELEASE_QUIET);
     ForgetEffect(old);
     delete old;
-    replacement->m_nId = ++m_nIdCounter;
+    replacement->m_nId = NextId();
     replacement->m_hListWnd = GetSafeHwnd();
     replacement->m_pOwnerList = this;
     return GetIndex(replacement);
@@ -257,6 +262,7 @@ int CEffectList::RemoveEffect(CEffect* effect) {
         CEffectList* list = e->m_pOwnerList ? e->m_pOwnerList : this;
         auto& effects = list->m_effects;
         effects.erase(std::remove(effects.begin(), effects.end(), e), effects.end());
+        ++list->m_nRowEdits;
         e->Release(RELEASE_QUIET);
         list->ForgetEffect(e);
         delete e;
@@ -275,6 +281,7 @@ int CEffectList::RemoveEffect(int index) {
 void CEffectList::RemoveAll() {
     std::vector<CEffect*> effects;
     effects.swap(m_effects);
+    ++m_nRowEdits;
     for (CEffect* e : effects) {
         e->Release(RELEASE_QUIET);
         ForgetEffect(e);
@@ -304,7 +311,24 @@ int CEffectList::IsAutofollow(int index) const {
     return GetType(index) == EFFECT_AUTOFOLLOW ? 1 : 0;
 }
 
-int CEffectList::IsWait(int index) const { return GetType(index) == EFFECT_WAIT ? 1 : 0; }
+int CEffectList::IsWait(int index) const {
+    return GetType(index) == EFFECT_WAIT ? 1 : 0;
+}
+
+int CEffectList::NextId() {
+    if (m_nIdCounter < std::numeric_limits<int>::max()) return ++m_nIdCounter;
+    // A loaded id took the counter to the top: the lowest id no row has.
+    std::vector<int> ids;
+    ids.reserve(m_effects.size());
+    for (const CEffect* e : m_effects) ids.push_back(e->m_nId);
+    std::sort(ids.begin(), ids.end());
+    int id = 1;
+    for (int used : ids) {
+        if (used > id) break;
+        if (used == id) ++id;
+    }
+    return id;
+}
 
 int CEffectList::FindIndexById(int id) const {
     for (int i = 0; i < GetCount(); ++i)
@@ -326,8 +350,7 @@ int CEffectList::GetChannels(int index, int* groups) const {
 
 void CEffectList::SetListLetter(const std::string& letter) {
     m_strLetter = letter;
-    m_strDigit = letter.empty() ? std::string()
-                                : std::string(1, static_cast<char>(letter[0] - 16));
+    m_strDigit = letter.empty() ? std::string() : std::string(1, static_cast<char>(letter[0] - 16));
 }
 
 void CEffectList::RefreshDescriptions() {

@@ -135,7 +135,17 @@ private:
     bool m_bDestroying = false;
     bool m_bLoadIncomplete = false;
 
+    // Counts every change of the rows (added, removed, replaced, moved), so a
+    // walk over a snapshot knows when it must look again.
+    unsigned m_nRowEdits = 0;
+
+    // The next persistent id; never past the largest int.
+    int NextId();
     void FinishLoading(int lastType);
-    template <class Swap>
-    void SortPasses(Swap swapRule);
+    template <class Less>
+    void SortBetweenEndRows(Less less);
+    // Calls f for every row the list has now, skipping one that has left the
+    // list by the time its turn comes: f may add and remove rows.
+    template <class F>
+    void ForEachRow(F f);
 };

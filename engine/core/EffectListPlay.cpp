@@ -1,9 +1,31 @@
 // The play logic of an effect list: per-row operations, list-wide
 // operations, the time-code schedule, and the chaining of autofollow and
 // wait rows driven by the releases that effects post to the list window.
+#include <unordered_set>
+
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/TimeCodeClock.h"
+
+template <class F>
+void CEffectList::ForEachRow(F f) {
+    const std::vector<CEffect*> rows = m_effects;
+    // Looked up only once the rows changed, and rebuilt once per change, so a
+    // walk over a long list stays linear.
+    std::unordered_set<const CEffect*> present;
+    bool changed = false;
+    unsigned seen = m_nRowEdits;
+    for (CEffect* e : rows) {
+        if (m_nRowEdits != seen) {
+            present.clear();
+            present.insert(m_effects.begin(), m_effects.end());
+            seen = m_nRowEdits;
+            changed = true;
+        }
+        if (changed && present.count(e) == 0) continue;
+        f(e);
+    }
+}
 
 int CEffectList::Cue(int index) {
     CEffect* e = GetEffect(index);
@@ -59,43 +81,46 @@ int CEffectList::Seek(int index, int mode, int value) {
     return e ? e->Seek(mode, value) : 0;
 }
 
+// A release may remove or add rows: the walks skip what has gone.
 void CEffectList::Panic() {
-    // A release may remove or add rows; walk a snapshot and skip what has gone.
-    for (CEffect* e : std::vector<CEffect*>(m_effects))
-        if (GetIndex(e) >= 0 && e->GetState() != STATE_IDLE) e->Release(RELEASE_STOPPED);
+    ForEachRow([](CEffect* e) {
+        if (e->GetState() != STATE_IDLE) e->Release(RELEASE_STOPPED);
+    });
 }
 
 int CEffectList::ReleaseAll() {
     int count = 0;
-    for (CEffect* e : std::vector<CEffect*>(m_effects))
-        if (GetIndex(e) >= 0 && e->GetState() != STATE_IDLE && e->Release(RELEASE_QUIET) == 1)
-            ++count;
+    ForEachRow([&count](CEffect* e) {
+        if (e->GetState() != STATE_IDLE && e->Release(RELEASE_QUIET) == 1) ++count;
+    });
     return count;
 }
 
 int CEffectList::PauseAll() {
     int count = 0;
-    for (CEffect* e : std::vector<CEffect*>(m_effects))
-        if (GetIndex(e) >= 0 && e->GetState() == STATE_PLAYING) {
+    ForEachRow([&count](CEffect* e) {
+        if (e->GetState() == STATE_PLAYING) {
             e->Pause();
             ++count;
         }
+    });
     return count;
 }
 
 int CEffectList::ResumeAll() {
     int count = 0;
-    for (CEffect* e : std::vector<CEffect*>(m_effects))
-        if (GetIndex(e) >= 0 && e->GetState() == STATE_PAUSED) {
+    ForEachRow([&count](CEffect* e) {
+        if (e->GetState() == STATE_PAUSED) {
             e->Play(PLAY_MANUAL);
             ++count;
         }
+    });
     return count;
 }
 
 int CEffectList::Goto(plat::DWORD clockMs) {
-    for (CEffect* e : std::vector<CEffect*>(m_effects)) {
-        if (GetIndex(e) < 0 || !e->m_bTimeCode || !e->m_pOwnerList) continue;
+    ForEachRow([this, clockMs](CEffect* e) {
+        if (!e->m_bTimeCode || !e->m_pOwnerList) return;
         long long t = StampMilliseconds(*e);
         e->AdjustTime();
         long long ms = clockMs;
@@ -103,7 +128,7 @@ int CEffectList::Goto(plat::DWORD clockMs) {
             e->Goto(static_cast<int>(ms - t), m_bTimeCodeSchedule);
         else if (e->GetState() == STATE_PLAYING)
             e->Stop();
-    }
+    });
     return 1;
 }
 

@@ -1,5 +1,6 @@
 // The list record (the engine's part of every cue list and effects list
 // file), the list-level triggers it carries, and the four sorts.
+#include <algorithm>
 #include <cctype>
 
 #include "engine/core/CueNumber.h"
@@ -14,13 +15,20 @@ namespace {
 // Slot of a list trigger code; -1 for a code that has none.
 int TriggerSlot(int code) {
     switch (code) {
-        case ACTION_GO_LIST: return 0;
-        case ACTION_PAUSE_LIST: return 1;
-        case ACTION_STOP_LIST: return 2;
-        case ACTION_NEXT: return 3;
-        case ACTION_PREVIOUS: return 4;
-        case ACTION_RESUME_LIST: return 5;
-        default: return -1;
+        case ACTION_GO_LIST:
+            return 0;
+        case ACTION_PAUSE_LIST:
+            return 1;
+        case ACTION_STOP_LIST:
+            return 2;
+        case ACTION_NEXT:
+            return 3;
+        case ACTION_PREVIOUS:
+            return 4;
+        case ACTION_RESUME_LIST:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -69,8 +77,7 @@ void CEffectList::Serialize(plat::Archive& ar) {
         ar << m_strName << plat::LONG(LIST_FORMAT_VERSION);
         m_waveGroups.Serialize(ar);
         m_midiGroups.Serialize(ar);
-        ar << plat::LONG(m_bKeyboardTriggers) << plat::LONG(m_bMidiTriggers)
-           << plat::LONG(m_bMSC);
+        ar << plat::LONG(m_bKeyboardTriggers) << plat::LONG(m_bMidiTriggers) << plat::LONG(m_bMSC);
         for (const CHotKey& key : m_listHotKeys) key.Store(ar);
         for (const CHotMidi& trigger : m_listHotMidis) trigger.Store(ar);
         ar << plat::LONG(GetCount());
@@ -94,13 +101,20 @@ void CEffectList::Serialize(plat::Archive& ar) {
         m_nFormatVersion = value;
         m_waveGroups.Serialize(ar);
         m_midiGroups.Serialize(ar);
-        ar >> value; m_bKeyboardTriggers = value;
-        ar >> value; m_bMidiTriggers = value;
-        ar >> value; m_bMSC = value;
+        ar >> value;
+        m_bKeyboardTriggers = value;
+        ar >> value;
+        m_bMidiTriggers = value;
+        ar >> value;
+        m_bMSC = value;
         for (CHotKey& key : m_listHotKeys) key.Load(ar);
         for (CHotMidi& trigger : m_listHotMidis) trigger.Load(ar);
         plat::LONG count;
         ar >> count;
+        // No list was ever stored with fewer than no entries: the record is
+        // damaged, and the show it held must not load as an empty one.
+        if (count < 0)
+            throw plat::ArchiveException(plat::ArchiveException::badCount, "effect count");
         for (plat::LONG n = 0; n < count; ++n) {
             plat::LONG type;
             ar >> type;
@@ -120,6 +134,7 @@ void CEffectList::Serialize(plat::Archive& ar) {
             }
             if (effect->m_nId > m_nIdCounter) m_nIdCounter = effect->m_nId;
             m_effects.push_back(effect);
+            ++m_nRowEdits;
         }
     } catch (const plat::ArchiveException&) {
         // What was read stays, the list is made whole, and the caller hears of it.
@@ -136,6 +151,7 @@ void CEffectList::FinishLoading(int lastType) {
         if (CEffect* end = CreateEffect(EFFECT_END)) {
             end->m_hNotifyWnd = GetOwnerHwnd();
             m_effects.push_back(end);
+            ++m_nRowEdits;
         }
     }
     for (CEffect* e : std::vector<CEffect*>(m_effects))
@@ -152,25 +168,19 @@ void CEffectList::FinishLoading(int lastType) {
     m_nFormatVersion = LIST_FORMAT_VERSION;
 }
 
-template <class Swap>
-void CEffectList::SortPasses(Swap swapRule) {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < m_effects.size(); ++i) {
-            if (swapRule(m_effects[i], m_effects[i + 1])) {
-                std::swap(m_effects[i], m_effects[i + 1]);
-                swapped = true;
-            }
-        }
+// The end rows stay where they are; the rows between two of them are sorted
+// among themselves, and rows of equal keys keep their order.
+template <class Less>
+void CEffectList::SortBetweenEndRows(Less less) {
+    const auto isEnd = [](const CEffect* e) { return e->m_nType == EFFECT_END; };
+    for (auto first = m_effects.begin();;) {
+        const auto last = std::find_if(first, m_effects.end(), isEnd);
+        std::stable_sort(first, last, less);
+        if (last == m_effects.end()) break;
+        first = last + 1;
     }
+    ++m_nRowEdits;
 }
-
-namespace {
-bool NeitherIsEnd(const CEffect* a, const CEffect* b) {
-    return a->m_nType != EFFECT_END && b->m_nType != EFFECT_END;
-}
-}  // namespace
 
 void CEffectList::SortByTimeCode() {
     double key = 0;
@@ -180,9 +190,8 @@ void CEffectList::SortByTimeCode() {
                                e->m_nStampSeconds, e->m_nStampFrames);
         e->m_dSortKey = key;
     }
-    SortPasses([](const CEffect* a, const CEffect* b) {
-        return NeitherIsEnd(a, b) && b->m_dSortKey < a->m_dSortKey;
-    });
+    SortBetweenEndRows(
+        [](const CEffect* a, const CEffect* b) { return a->m_dSortKey < b->m_dSortKey; });
 }
 
 void CEffectList::SortByCueNumber() {
@@ -190,22 +199,25 @@ void CEffectList::SortByCueNumber() {
     for (CEffect* e : m_effects) {
         const std::string& cue = e->m_strCueNumber;
         if (!cue.empty())
-            key = std::isalpha(static_cast<unsigned char>(cue[0])) ? ParseCueNumber(cue.c_str())
-                                                                  : ReadLeadingNumber(cue.data(), cue.data() + cue.size());
+            key = std::isalpha(static_cast<unsigned char>(cue[0]))
+                      ? ParseCueNumber(cue.c_str())
+                      : ReadLeadingNumber(cue.data(), cue.data() + cue.size());
         e->m_dSortKey = key;
     }
-    SortPasses([](const CEffect* a, const CEffect* b) {
-        return NeitherIsEnd(a, b) && b->m_dSortKey < a->m_dSortKey;
-    });
+    SortBetweenEndRows(
+        [](const CEffect* a, const CEffect* b) { return a->m_dSortKey < b->m_dSortKey; });
 }
 
 void CEffectList::SortByDescription() {
-    SortPasses([](const CEffect* a, const CEffect* b) {
-        return NeitherIsEnd(a, b) && plat::CompareNoCase(a->m_strDescription, b->m_strDescription) > 0;
+    SortBetweenEndRows([](const CEffect* a, const CEffect* b) {
+        return plat::CompareNoCase(a->m_strDescription, b->m_strDescription) < 0;
     });
 }
 
 void CEffectList::SortByType() {
     SortByDescription();
-    SortPasses([](const CEffect* a, const CEffect* b) { return a->m_nType > b->m_nType; });
+    // By type over the whole list: the end row moves by its type too.
+    std::stable_sort(m_effects.begin(), m_effects.end(),
+                     [](const CEffect* a, const CEffect* b) { return a->m_nType < b->m_nType; });
+    ++m_nRowEdits;
 }

@@ -5,12 +5,24 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/core/MultimediaTimer.h"
+#include "platform/core/Thread.h"
 
 namespace {
 
 // The smallest period the service uses; the platform timer offers 1 ms.
 constexpr int kMinimumPeriod = 10;
+// Fades, waits and refills keep time ahead of every normal thread, yet a low
+// real-time priority leaves the audio server's threads ahead of them.
+constexpr int kTimerThreadPriority = 5;
+
+// Once, on the service's own thread.
+void PrepareTimerThread() {
+    plat::SetThreadName("kiv-effect-timer");
+    if (!plat::RequestRealtimePriority(kTimerThreadPriority))
+        plat::log::Info("effect timer: no real-time priority, it runs at normal priority");
+}
 
 struct Service {
     plat::CriticalSection lock;
@@ -41,8 +53,17 @@ CEffectTimer::CEffectTimer() : m_bServiceStart(true) {
     plat::TimeBeginPeriod(static_cast<plat::UINT>(s.period));
     if (!s.running) {
         s.lastTime = 0;
-        if (s.timer.Start(static_cast<plat::UINT>(s.period), true, &CEffectTimer::Tick))
-            s.running = true;
+        // Under a manual clock the ticks run on the thread that advances it:
+        // that thread is not the service's to name.
+        const bool ownThread = !plat::GetClock().IsManual();
+        auto tick = [ownThread, prepared = false]() mutable {
+            if (ownThread && !prepared) {
+                prepared = true;
+                PrepareTimerThread();
+            }
+            CEffectTimer::Tick();
+        };
+        if (s.timer.Start(static_cast<plat::UINT>(s.period), true, tick)) s.running = true;
     }
 }
 
@@ -52,8 +73,7 @@ CEffectTimer::CEffectTimer(int durationMs, EffectTimerCallback callback, void* o
     Link();
 }
 
-CEffectTimer::CEffectTimer(int durationMs, int periodMs, EffectTimerCallback callback,
-                           void* owner)
+CEffectTimer::CEffectTimer(int durationMs, int periodMs, EffectTimerCallback callback, void* owner)
     : m_nPeriod(periodMs), m_nKind(TIMER_PERIODIC), m_pOwner(owner), m_pCallback(callback) {
     m_nDuration = durationMs;
     Link();
@@ -147,10 +167,18 @@ void CEffectTimer::Tick() {
     s.walk = outerPosition;
 }
 
-plat::DWORD GetEngineTick() { return TheService().engineTick.load(); }
+plat::DWORD GetEngineTick() {
+    return TheService().engineTick.load();
+}
 
-plat::CriticalSection& GetEffectTimerLock() { return TheService().lock; }
+plat::CriticalSection& GetEffectTimerLock() {
+    return TheService().lock;
+}
 
-bool IsEffectTimerServiceRunning() { return TheService().running.load(); }
+bool IsEffectTimerServiceRunning() {
+    return TheService().running.load();
+}
 
-int GetEffectTimerPeriod() { return TheService().period; }
+int GetEffectTimerPeriod() {
+    return TheService().period;
+}

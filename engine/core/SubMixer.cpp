@@ -28,7 +28,9 @@ CSubMixer::CSubMixer(int last) {
     if (CSub* first = Group(1)) first->m_nDevice = 1;
 }
 
-CSubMixer::~CSubMixer() { DeleteGroups(); }
+CSubMixer::~CSubMixer() {
+    DeleteGroups();
+}
 
 void CSubMixer::DeleteGroups() {
     for (CSub* g : m_groups) delete g;
@@ -40,9 +42,19 @@ CSub* CSubMixer::Group(int group) const {
     return m_groups[static_cast<size_t>(group)];
 }
 
+namespace {
+
+// A device number from a file may be anything: below 1 it names no device,
+// and nothing counts from it (one less than the lowest number is no number).
+int DeviceOf(const CSub& g) {
+    return g.m_nDevice > 0 ? g.m_nDevice : 0;
+}
+
+}  // namespace
+
 int CSubMixer::GetDevice(int group) const {
     const CSub* g = Group(group);
-    return g ? g->m_nDevice : 0;
+    return g ? DeviceOf(*g) : 0;
 }
 
 void CSubMixer::SetDevice(int group, int device) {
@@ -61,8 +73,10 @@ void CSubMixer::SetPreempt(int group, int flag) {
 void CSubMixer::Copy(const CSubMixer& other) {
     int last = std::min(GetLastGroup(), other.GetLastGroup());
     for (int i = 0; i <= last; ++i) {
-        m_groups[static_cast<size_t>(i)]->m_bPreempt = other.m_groups[static_cast<size_t>(i)]->m_bPreempt;
-        m_groups[static_cast<size_t>(i)]->m_nDevice = other.m_groups[static_cast<size_t>(i)]->m_nDevice;
+        m_groups[static_cast<size_t>(i)]->m_bPreempt =
+            other.m_groups[static_cast<size_t>(i)]->m_bPreempt;
+        m_groups[static_cast<size_t>(i)]->m_nDevice =
+            other.m_groups[static_cast<size_t>(i)]->m_nDevice;
     }
 }
 
@@ -70,9 +84,8 @@ void CSubMixer::OpenDevices(CEffectEngine* engine) {
     COutputDeviceList* devices = engine ? engine->GetOutputDeviceList(m_nMode) : nullptr;
     if (!devices) return;
     for (const CSub* g : m_groups) {
-        int d = g->m_nDevice;
-        if (d != 0 && d - 1 < devices->GetCount() && d > 0)
-            devices->Open(devices->GetDisplayName(d - 1));
+        const int d = DeviceOf(*g);
+        if (d > 0 && d <= devices->GetCount()) devices->Open(devices->GetDisplayName(d - 1));
     }
 }
 

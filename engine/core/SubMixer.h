@@ -11,9 +11,17 @@
 class CEffect;
 class CEffectEngine;
 class CEffectList;
+namespace plat::audio {
+class Device;
+struct WaveFormat;
+}  // namespace plat::audio
 
-// What the groups need of a device list (sound outputs or MIDI outputs):
-// display names in enumeration order, and open and close by name.
+// What the engine needs of a device list (sound outputs or MIDI outputs):
+// display names in enumeration order, open and close by name, and for the
+// effects that play on them the devices themselves. The engine is handed its
+// lists and knows them only through this. Called on the user-interface
+// thread, except GetAudioDevice, which a wave cue also calls on the effect
+// timer's thread when it installs its buffers.
 class COutputDeviceList {
 public:
     virtual ~COutputDeviceList() = default;
@@ -21,6 +29,15 @@ public:
     virtual std::string GetDisplayName(int position) const = 0;
     virtual bool Open(const std::string& displayName) = 0;
     virtual bool Close(const std::string& displayName) = 0;
+
+    // The output settings were changed: read them again at their next use.
+    virtual void ResetSettings() {}
+    // The sound device of the output at a 0-based position while it is open;
+    // null for a closed output, a position out of range, or a list whose
+    // outputs are no sound devices.
+    virtual plat::audio::Device* GetAudioDevice(int /*position*/) const { return nullptr; }
+    // Every open sound device plays in this format from now on.
+    virtual void SetAudioFormat(const plat::audio::WaveFormat& /*format*/) {}
 };
 
 class CSub : public plat::Object {
@@ -28,9 +45,11 @@ class CSub : public plat::Object {
     void Serialize(plat::Archive& ar) override;
 
     int m_bPreempt = 0;
-    int m_nDevice = 0;  // 1-based position in the device list; 0 none
+    // 1-based position in the device list; 0 none. Stored as read: a
+    // negative one from a damaged file reads as none (see GetDevice).
+    int m_nDevice = 0;
     std::vector<CEffect*> m_playing;  // not owned, not stored
-    bool m_owned = false;  // held by a set; a second taker is a bad back-reference
+    bool m_owned = false;             // held by a set; a second taker is a bad back-reference
 };
 
 class CSubMixer : public plat::Object {
@@ -46,6 +65,7 @@ class CSubMixer : public plat::Object {
     int GetMode() const { return m_nMode; }
     void SetMode(int mode) { m_nMode = mode; }
 
+    // The group's device, 1-based; 0 when it has none (or a negative number).
     int GetDevice(int group) const;
     void SetDevice(int group, int device);
     int GetPreempt(int group) const;

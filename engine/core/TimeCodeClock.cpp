@@ -1,8 +1,11 @@
 #include "engine/core/TimeCodeClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/MultimediaTimer.h"
@@ -23,17 +26,42 @@ plat::DWORD g_stillTime = 0;
 bool g_stalled = true;
 
 // Written on the user-interface thread and read by the tick: the lock keeps
-// an entry from being read half-written.
-std::mutex g_tableLock;
-TimeCodeTrigger g_table[kTimeCodeTriggerEntries];
+// an entry from being read half-written. Entry 0 is never used; an entry
+// whose window is 0 is free. Every key in use has exactly one entry.
+struct TriggerTable {
+    std::mutex lock;
+    std::vector<TimeCodeTrigger> entries;
+    std::unordered_map<const void*, size_t> entryOfKey;
+    size_t firstFree = 1;  // no entry below it is free
+
+    void Reset() {
+        entries.assign(512, TimeCodeTrigger{});
+        entryOfKey.clear();
+        firstFree = 1;
+    }
+    void Free(size_t entry) {
+        entries[entry] = TimeCodeTrigger{};
+        firstFree = std::min(firstFree, entry);
+    }
+};
+
+TriggerTable& Table() {
+    // Lives to the end: effects removing their triggers may outlive statics.
+    static TriggerTable* table = [] {
+        auto* t = new TriggerTable;
+        t->Reset();
+        return t;
+    }();
+    return *table;
+}
 
 std::mutex g_timerLock;
 std::unique_ptr<plat::MultimediaTimer> g_timer;
 
 plat::DWORD TimeOfDayMs() {
     plat::Clock::TimeOfDay t = plat::GetClock().LocalTime();
-    return static_cast<plat::DWORD>(t.hour) * 3600000u + static_cast<plat::DWORD>(t.minute) * 60000u +
-           static_cast<plat::DWORD>(t.second) * 1000u;
+    return static_cast<plat::DWORD>(t.hour) * 3600000u +
+           static_cast<plat::DWORD>(t.minute) * 60000u + static_cast<plat::DWORD>(t.second) * 1000u;
 }
 
 // Posts every entry whose time the clock passed. Moving forward, an entry
@@ -41,13 +69,16 @@ plat::DWORD TimeOfDayMs() {
 // (100 ms, or a second in the computer-clock format). Moving back a little
 // (a chased source), entries near the new value fire.
 void FireTriggers(plat::DWORD previous, plat::DWORD clock) {
-    TimeCodeTrigger due[kTimeCodeTriggerEntries];
-    int dueEntry[kTimeCodeTriggerEntries];
-    int count = 0;
+    struct Due {
+        TimeCodeTrigger trigger;
+        size_t entry;
+    };
+    std::vector<Due> due;  // posted once the table is free again
     {
-        std::lock_guard lock(g_tableLock);
-        for (int i = 1; i < kTimeCodeTriggerEntries; ++i) {
-            const TimeCodeTrigger& e = g_table[i];
+        TriggerTable& table = Table();
+        std::lock_guard lock(table.lock);
+        for (size_t i = 1; i < table.entries.size(); ++i) {
+            const TimeCodeTrigger& e = table.entries[i];
             if (e.window == 0) continue;
             bool hit;
             if (clock > previous)
@@ -55,16 +86,12 @@ void FireTriggers(plat::DWORD previous, plat::DWORD clock) {
             else
                 hit = static_cast<long long>(e.time) > static_cast<long long>(clock) - 99 &&
                       static_cast<long long>(e.time) < static_cast<long long>(clock) + 99;
-            if (hit) {
-                due[count] = e;
-                dueEntry[count] = i;
-                ++count;
-            }
+            if (hit) due.push_back({e, i});
         }
     }
-    for (int n = 0; n < count; ++n)
-        plat::PostMessage(due[n].window, due[n].message, static_cast<plat::WPARAM>(dueEntry[n]),
-                          reinterpret_cast<plat::LPARAM>(due[n].key));
+    for (const Due& d : due)
+        plat::PostMessage(d.trigger.window, d.trigger.message, static_cast<plat::WPARAM>(d.entry),
+                          reinterpret_cast<plat::LPARAM>(d.trigger.key));
 }
 
 void Check() {
@@ -91,17 +118,27 @@ void Check() {
 
 }  // namespace
 
-plat::DWORD GetTimeCodeTime() { return g_clock.load(); }
-void SetTimeCodeTime(plat::DWORD ms) { g_clock.store(ms % kDayMs); }
-int GetTimeCodeMode() { return g_mode.load(); }
-void SetTimeCodeMode(int mode) { g_mode.store(mode); }
+plat::DWORD GetTimeCodeTime() {
+    return g_clock.load();
+}
+void SetTimeCodeTime(plat::DWORD ms) {
+    g_clock.store(ms % kDayMs);
+}
+int GetTimeCodeMode() {
+    return g_mode.load();
+}
+void SetTimeCodeMode(int mode) {
+    g_mode.store(mode);
+}
 
 void SetTimeCodeFormat(int format) {
     g_format = format;
     if (format == 6) g_clock = TimeOfDayMs();
 }
 
-int GetTimeCodeFormat() { return g_format.load(); }
+int GetTimeCodeFormat() {
+    return g_format.load();
+}
 
 void TimeCodeTick() {
     switch (g_mode.load()) {
@@ -152,43 +189,58 @@ void StopTimeCodeClock() {
     ClearTimeCodeTriggers();
 }
 
-int AddTimeCodeTrigger(plat::HWND window, plat::UINT message, plat::DWORD timeMs,
-                       const void* key) {
-    std::lock_guard lock(g_tableLock);
-    // The whole table is searched for the key first, so a key never stands twice
-    // even when a removal left a gap before its entry.
-    for (int i = 1; i < kTimeCodeTriggerEntries; ++i) {
-        TimeCodeTrigger& e = g_table[i];
-        if (e.window != 0 && e.key == key) {
-            e.window = window;
-            e.message = message;
-            e.time = timeMs;
-            return i;
+int AddTimeCodeTrigger(plat::HWND window, plat::UINT message, plat::DWORD timeMs, const void* key) {
+    TriggerTable& table = Table();
+    std::lock_guard lock(table.lock);
+    if (auto known = table.entryOfKey.find(key); known != table.entryOfKey.end()) {
+        const size_t entry = known->second;
+        if (window == 0) {
+            // An entry without a window is a free one: nothing of the key stays.
+            table.Free(entry);
+            table.entryOfKey.erase(known);
+            return 0;
         }
+        TimeCodeTrigger& e = table.entries[entry];
+        e.window = window;
+        e.message = message;
+        e.time = timeMs;
+        return static_cast<int>(entry);
     }
-    for (int i = 1; i < kTimeCodeTriggerEntries; ++i) {
-        TimeCodeTrigger& e = g_table[i];
-        if (e.window == 0) {
-            e = TimeCodeTrigger{window, message, timeMs, key};
-            return i;
-        }
-    }
-    return 0;
+    if (window == 0) return 0;
+    size_t entry = table.firstFree;
+    while (entry < table.entries.size() && table.entries[entry].window != 0) ++entry;
+    // Every stamped cue gets its entry, however long the show.
+    if (entry == table.entries.size()) table.entries.resize(table.entries.size() * 2);
+    table.entries[entry] = TimeCodeTrigger{window, message, timeMs, key};
+    table.entryOfKey.emplace(key, entry);
+    table.firstFree = entry + 1;
+    return static_cast<int>(entry);
 }
 
 void RemoveTimeCodeTriggers(const void* key) {
-    std::lock_guard lock(g_tableLock);
-    for (int i = 1; i < kTimeCodeTriggerEntries; ++i)
-        if (g_table[i].window != 0 && g_table[i].key == key) g_table[i] = TimeCodeTrigger{};
+    TriggerTable& table = Table();
+    std::lock_guard lock(table.lock);
+    auto known = table.entryOfKey.find(key);
+    if (known == table.entryOfKey.end()) return;
+    table.Free(known->second);
+    table.entryOfKey.erase(known);
 }
 
 void ClearTimeCodeTriggers() {
-    std::lock_guard lock(g_tableLock);
-    for (auto& e : g_table) e = TimeCodeTrigger{};
+    TriggerTable& table = Table();
+    std::lock_guard lock(table.lock);
+    table.Reset();
 }
 
 TimeCodeTrigger GetTimeCodeTrigger(int entry) {
-    std::lock_guard lock(g_tableLock);
-    if (entry < 1 || entry >= kTimeCodeTriggerEntries) return {};
-    return g_table[entry];
+    TriggerTable& table = Table();
+    std::lock_guard lock(table.lock);
+    if (entry < 1 || static_cast<size_t>(entry) >= table.entries.size()) return {};
+    return table.entries[static_cast<size_t>(entry)];
+}
+
+int GetTimeCodeTriggerEnd() {
+    TriggerTable& table = Table();
+    std::lock_guard lock(table.lock);
+    return static_cast<int>(table.entries.size());
 }

@@ -8,7 +8,6 @@
 
 enum TimeCodeMode : int { TIMECODE_STOPPED = 0, TIMECODE_INTERNAL = 1, TIMECODE_CHASING = 2 };
 
-constexpr int kTimeCodeTriggerEntries = 512;  // entry 0 is never used
 constexpr int kTimeCodeTickMs = 100;
 
 // The clock in milliseconds within the day. In chase mode SetTimeCodeTime is
@@ -28,8 +27,9 @@ void StopTimeCodeClock();
 // One tick of the clock; the timer calls it, tests may too.
 void TimeCodeTick();
 
-// Enters a trigger, or updates the entry that has the same key; returns the
-// entry number, 0 when the table is full.
+// Enters a trigger in the first free entry, or updates the entry that has the
+// same key; returns the entry number (from 1 on). The table grows as needed:
+// every stamped cue of a show has its entry.
 int AddTimeCodeTrigger(plat::HWND window, plat::UINT message, plat::DWORD timeMs, const void* key);
 // Frees every entry with that key.
 void RemoveTimeCodeTriggers(const void* key);
@@ -41,5 +41,7 @@ struct TimeCodeTrigger {
     plat::DWORD time = 0;
     const void* key = nullptr;
 };
-// A copy of one entry, for tests and displays.
+// A copy of one entry, for tests and displays; a free one past the table.
 TimeCodeTrigger GetTimeCodeTrigger(int entry);
+// One more than the highest entry number the table has room for now.
+int GetTimeCodeTriggerEnd();

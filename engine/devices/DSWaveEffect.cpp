@@ -11,6 +11,10 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/devices/SoundDeviceList.h"
+#include "engine/devices/WaveReader.h"
+#include "platform/core/Log.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Strings.h"
 
 KIV_REGISTER_EFFECT(EFFECT_WAVE, CDSWaveEffect)
 
@@ -26,11 +30,9 @@ std::atomic<std::thread::id> g_refillThread{};
 
 constexpr plat::LONG kSilentVolume = plat::audio::DSBVOLUME_MIN;
 
-CSoundDeviceList* SoundDevices() {
+COutputDeviceList* SoundDevices() {
     CEffectEngine* engine = GetEffectEngine();
-    return engine
-               ? dynamic_cast<CSoundDeviceList*>(engine->GetOutputDeviceList(CSubMixer::MODE_WAVE))
-               : nullptr;
+    return engine ? engine->GetOutputDeviceList(CSubMixer::MODE_WAVE) : nullptr;
 }
 
 // The service lock, then the effect's: the order of a fade step on the timer thread.
@@ -76,6 +78,7 @@ CDSWaveEffect::CDSWaveEffect(const CDSWaveEffect& source) : CEffect(source) {
 CDSWaveEffect::~CDSWaveEffect() {
     OperationLock lock(m_lock);
     DeleteRefillTimer();
+    DeleteReadyTimer();
     // The list may be half gone: the buffers stop without telling its groups.
     for (auto& buffer : m_buffers)
         if (buffer) buffer->Stop();
@@ -125,238 +128,104 @@ bool CDSWaveEffect::TakeBusy() {
 }
 
 // ---------------------------------------------------------------------------
-// Conversions
+// The stream and the buffers
 
-DWORD CDSWaveEffect::MsToBytes(long long ms) const {
-    if (!m_pFormat || ms <= 0) return 0;
-    const unsigned long long bytes = static_cast<unsigned long long>(m_pFormat->avgBytesPerSec) *
-                                     static_cast<unsigned long long>(ms) / 1000;
-    return static_cast<DWORD>(std::min<unsigned long long>(bytes, 0xFFFFFFFFu));
+bool CDSWaveEffect::AnyGroupDevice() const {
+    COutputDeviceList* devices = SoundDevices();
+    const CSubMixer* groups = m_pOwnerList ? &m_pOwnerList->m_waveGroups : nullptr;
+    if (!devices || !groups) return false;
+    for (int g = 1; g <= kGroups; ++g) {
+        const int d = groups->GetDevice(g);
+        if (m_assignments.GetAssignFlag(g) && d > 0 && devices->GetAudioDevice(d - 1)) return true;
+    }
+    return false;
 }
 
-DWORD CDSWaveEffect::AlignDown(DWORD bytes) const {
-    // Whole frames: 24-bit stereo is 6 bytes a frame, not a multiple of 4.
-    const DWORD align = m_pFormat && m_pFormat->blockAlign ? m_pFormat->blockAlign : 1;
-    return bytes - bytes % align;
-}
-
-void CDSWaveEffect::Silence(plat::BYTE* destination, DWORD count) const {
-    if (!destination || count == 0) return;
-    const bool eightBit = m_pFormat && m_pFormat->bitsPerSample == 8;
-    std::memset(destination, eightBit ? 0x80 : 0, count);
-}
-
-// ---------------------------------------------------------------------------
-// Buffers and the file
-
-bool CDSWaveEffect::CreateBuffers(int startMs) {
-    auto fail = [this] {
-        ReleaseBuffers();
-        return false;
-    };
+// Hands the file to the reader threads, to be played from startMs.
+bool CDSWaveEffect::OpenStream(int startMs) {
     ReleaseBuffers();  // never two files or two rings
-    if (OpenWaveFile(m_strFilePath, m_pFile, m_pFormat, m_fileChunk) != WAVE_OK) return fail();
-    if (FindWaveData(m_pFile, m_dataChunk, m_fileChunk) != 0 ||
-        m_pFormat->formatTag != plat::audio::WaveFormat::kPcm || m_pFormat->blockAlign == 0 ||
-        m_pFormat->samplesPerSec == 0)
-        return fail();
-    m_nDataStart = m_pFile->Position();
-    m_nDataSize = AlignDown(m_dataChunk.size);
-    m_dataChunk.size = m_nDataSize;
-    ClearStream();
-
-    // The segments in bytes, whole frames, never beyond the sound data.
-    m_segmentBytes.clear();
-    m_segmentBytes.reserve(size_t(m_segments.GetCount()));
+    if (!AnyGroupDevice()) return false;
+    CWaveStream::Request request;
+    request.path = m_strFilePath;
+    request.plays = std::max(1, m_nPlayCount);
+    request.startMs = std::max(0, startMs);
+    request.ringSeconds = std::max(1, g_nWaveBuffers);
+    request.segmentsMs = m_segments.GetTotalLength();
     for (int i = 0; i < m_segments.GetCount(); ++i) {
         const CLoopEffect* s = m_segments.GetAt(i);
-        m_segmentBytes.push_back({std::min(AlignDown(MsToBytes(s->GetStartMs())), m_nDataSize),
-                                  std::min(AlignDown(MsToBytes(s->GetEndMs())), m_nDataSize),
-                                  s->m_repeatCount});
+        request.segments.push_back({s->GetStartMs(), s->GetEndMs(), s->m_repeatCount});
     }
-
-    // One pass lasts P ms; the length counts P + 1 a loop.
-    const long long frames = m_nDataSize / m_pFormat->blockAlign;
-    long long pass = m_segments.GetTotalLength();
-    if (pass <= 0) pass = frames * 1000 / m_pFormat->samplesPerSec;
-    pass = std::min<long long>(pass, INT_MAX / 2);
-    const long long span = pass + 1;
-    const long long loops = std::max(1, m_nPlayCount);
-    m_nLength = static_cast<int>(std::min<long long>(loops * span, INT_MAX));
-
-    const long long start = std::max(0, startMs);
-    const long long skipped = start / span;
-    if (skipped >= loops) {
-        // At the very end: nothing is left to play.
-        m_nPlaysLeft = 0;
-        m_dataChunk.size = 0;
-        m_nSegment = int(m_segmentBytes.size());
-    } else {
-        m_nPlaysLeft = static_cast<int>(loops - skipped - 1);
-        if (start % span != 0 && !SeekData(static_cast<int>(start % span))) return fail();
+    if (!request.segments.empty() && request.segmentsMs > 0) {
+        // Where the start falls in a pass: the reader only needs the answer.
+        const long long span = std::min<long long>(request.segmentsMs, INT_MAX / 2) + 1;
+        const long long into = request.startMs % span;
+        if (into >= request.segmentsMs) {
+            request.startPastSegments = true;
+        } else if (into > 0) {
+            request.startFileMs = m_segments.MapPosition(static_cast<DWORD>(into));
+            request.startSegment = m_segments.GetCurrentSegment();
+            request.startRepeat = m_segments.GetCurrentRepeat();
+        }
     }
+    m_stream = std::make_shared<CWaveStream>(std::move(request));
+    m_bReadFailed = false;
+    NewReadyTimer();
+    CWaveReader::Instance().Submit(m_stream);
+    return true;
+}
 
-    const long long seconds = std::max(1, g_nWaveBuffers);
-    const long long ring = std::min<long long>(
-        static_cast<long long>(m_pFormat->avgBytesPerSec) * seconds, plat::audio::DSBSIZE_MAX);
-    m_nRingSize = AlignDown(static_cast<DWORD>(ring));
-    if (m_nRingSize == 0) return fail();
+// Makes the buffers and puts the prepared ringful into them. False while the
+// reader is not done, and when the cue cannot play.
+bool CDSWaveEffect::Install() {
+    if (m_buffers[0]) return true;
+    if (!m_stream || m_stream->GetStatus() != CWaveStream::PREPARED) return false;
+    const plat::audio::WaveFormat format = m_stream->GetFormat();
+    m_nRingSize = m_stream->GetRingSize();
+    m_strRefusedDevice.clear();
 
     // The master lives on the lowest assigned group's device; every assigned
-    // group with a device gets a duplicate there, that group included.
-    CSoundDeviceList* devices = SoundDevices();
+    // group with a device gets a duplicate there, that group included. A
+    // device that has no voice left refuses the cue as a whole.
+    COutputDeviceList* devices = SoundDevices();
     CSubMixer* groups = m_pOwnerList ? &m_pOwnerList->m_waveGroups : nullptr;
-    bool ok = true;
-    for (int g = 1; g <= kGroups && ok && devices && groups; ++g) {
+    std::string refused;
+    for (int g = 1; g <= kGroups && devices && groups && refused.empty(); ++g) {
         const int d = groups->GetDevice(g);
-        if (!m_assignments.GetAssignFlag(g) || d == 0) continue;
-        plat::audio::Device* device = devices->GetDirectSound(d - 1);
+        if (!m_assignments.GetAssignFlag(g) || d <= 0) continue;
+        plat::audio::Device* device = devices->GetAudioDevice(d - 1);
         if (!device) continue;
         if (!m_buffers[0]) {
-            if (plat::audio::Failed(device->CreateBuffer(*m_pFormat, m_nRingSize, &m_buffers[0]))) {
-                ok = false;
+            std::unique_ptr<Buffer> master;
+            if (plat::audio::Failed(device->CreateBuffer(format, m_nRingSize, &master))) {
+                refused = devices->GetDisplayName(d - 1);
                 break;
             }
+            m_buffers[0] = std::move(master);
             m_devices[0] = device;
             m_buffers[0]->SetVolume(kSilentVolume);
         }
-        if (plat::audio::Failed(m_buffers[0]->Duplicate(*device, &m_buffers[g]))) continue;
+        std::unique_ptr<Buffer> duplicate;
+        if (plat::audio::Failed(m_buffers[0]->Duplicate(*device, &duplicate))) {
+            refused = devices->GetDisplayName(d - 1);
+            break;
+        }
+        m_buffers[g] = std::move(duplicate);
         m_devices[g] = device;
         m_assignments.SetChannelOn(g, m_buffers[g].get());
     }
-    if (!ok || !m_buffers[0]) return fail();
-    return true;
-}
-
-// Positions the stream at ms into one pass (below its length).
-bool CDSWaveEffect::SeekData(int ms) {
-    if (m_segmentBytes.empty()) {
-        const DWORD bytes = AlignDown(MsToBytes(ms));
-        if (bytes > m_nDataSize) return false;
-        if (m_pFile->Seek(m_nDataStart + bytes, plat::SeekOrigin::Begin) < 0) return false;
-        m_dataChunk.size = m_nDataSize - bytes;
-        return true;
+    if (!refused.empty()) {
+        plat::log::Warn("wave cue " + m_strFilePath + ": no voice free on " + refused);
+        m_strRefusedDevice = refused;
     }
-    if (ms >= m_segments.GetTotalLength()) {
-        m_nSegment = int(m_segmentBytes.size());
-        return true;
+    if (!refused.empty() || !m_buffers[0] || !m_stream->Install(m_buffers[0])) {
+        std::shared_ptr<CWaveStream> keep = m_stream;  // a failed install is not a failed file
+        ReleaseBuffers();
+        m_stream = std::move(keep);
+        return false;
     }
-    const DWORD fileMs = m_segments.MapPosition(static_cast<DWORD>(ms));
-    m_nSegment = m_segments.GetCurrentSegment();
-    if (m_nSegment < 0 || m_nSegment >= int(m_segmentBytes.size())) {
-        m_nSegment = int(m_segmentBytes.size());
-        return true;
-    }
-    const Segment& s = m_segmentBytes[size_t(m_nSegment)];
-    m_nPass = m_segments.GetCurrentRepeat() + 1;
-    m_nSegmentPosition =
-        std::clamp(AlignDown(MsToBytes(fileMs)), s.start, std::max(s.start, s.end));
-    m_nSegmentRemaining = s.end > m_nSegmentPosition ? s.end - m_nSegmentPosition : 0;
-    return true;
-}
-
-DWORD CDSWaveEffect::ReadSound(DWORD count, plat::BYTE* destination) {
-    DWORD total = 0;
-    if (m_segmentBytes.empty()) {
-        plat::UINT got = 0;
-        ReadWaveData(m_pFile, count, destination, m_dataChunk, got);
-        // A short read of part of a frame ends the data: what follows would be misaligned.
-        const DWORD whole = AlignDown(got);
-        if (whole != got) m_dataChunk.size = 0;
-        return whole;
-    }
-    while (count > 0 && m_nSegment < int(m_segmentBytes.size())) {
-        const Segment& s = m_segmentBytes[size_t(m_nSegment)];
-        if (m_nPass == 0) {
-            // A segment that does not end after its start plays nothing.
-            if (s.end <= s.start) {
-                ++m_nSegment;
-                continue;
-            }
-            m_nSegmentPosition = s.start;
-            m_nSegmentRemaining = s.end - s.start;
-            m_nPass = 1;
-        }
-        const DWORD take = std::min(m_nSegmentRemaining, count);
-        DWORD got = 0;
-        if (take > 0 &&
-            m_pFile->Seek(m_nDataStart + m_nSegmentPosition, plat::SeekOrigin::Begin) >= 0) {
-            // Reads stay inside the segment, whatever the data chunk holds beyond it.
-            plat::ChunkInfo bounded = m_dataChunk;
-            bounded.size = take;
-            plat::UINT read = 0;
-            ReadWaveData(m_pFile, take, destination, bounded, read);
-            got = AlignDown(std::min<DWORD>(read, take));
-        }
-        if (got == 0) {
-            // Nothing comes from this segment: it ends here, with every repeat.
-            m_nPass = 0;
-            ++m_nSegment;
-            continue;
-        }
-        destination += got;
-        count -= got;
-        total += got;
-        m_nSegmentPosition += got;
-        m_nSegmentRemaining -= got;
-        if (m_nSegmentRemaining == 0) {
-            if (m_nPass < s.repeat) {
-                ++m_nPass;
-                m_nSegmentPosition = s.start;
-                m_nSegmentRemaining = s.end - s.start;
-            } else {
-                m_nPass = 0;
-                ++m_nSegment;
-            }
-        }
-    }
-    return total;
-}
-
-bool CDSWaveEffect::Rewind() {
-    if (FindWaveData(m_pFile, m_dataChunk, m_fileChunk) != 0) return false;
-    m_dataChunk.size = std::min(AlignDown(m_dataChunk.size), m_nDataSize);
-    m_nSegment = 0;
-    m_nPass = 0;
-    return true;
-}
-
-// Fills one region with sound, looping as the loops left allow, and the rest
-// with silence. The bytes of real sound written.
-DWORD CDSWaveEffect::FillRegion(plat::BYTE* destination, DWORD count) {
-    if (!destination || count == 0) return 0;
-    if (m_bSilenceMode) {
-        Silence(destination, count);
-        return 0;
-    }
-    DWORD got = ReadSound(count, destination);
-    while (got < count && m_nPlaysLeft > 0) {
-        --m_nPlaysLeft;
-        if (!Rewind()) break;
-        const DWORD more = ReadSound(count - got, destination + got);
-        // A whole pass without sound: every further pass would be as empty.
-        if (more == 0) {
-            m_nPlaysLeft = 0;
-            break;
-        }
-        got += more;
-    }
-    if (got < count) {
-        Silence(destination + got, count - got);
-        m_bSilenceMode = true;
-    }
-    return got;
-}
-
-bool CDSWaveEffect::FillRing() {
-    Buffer* master = m_buffers[0].get();
-    if (!master) return false;
-    void* p1 = nullptr;
-    DWORD n1 = 0;
-    if (plat::audio::Failed(master->Lock(0, m_nRingSize, &p1, &n1))) return false;
-    m_nSilenceCountdown = FillRegion(static_cast<plat::BYTE*>(p1), n1);
+    m_nLength = m_stream->GetLength();
+    m_nPlaysLeft = m_stream->GetPlaysLeft();
     m_nWriteOffset = 0;
-    master->Unlock(p1, n1);
     return true;
 }
 
@@ -364,8 +233,64 @@ void CDSWaveEffect::RefillCallback(int, int, void* owner) {
     static_cast<CDSWaveEffect*>(owner)->Refill();
 }
 
-// On the timer thread, under the service lock. Writes exactly what the devices
-// consumed since the last round, behind the write cursor.
+void CDSWaveEffect::ReadyCallback(int, int, void* owner) {
+    static_cast<CDSWaveEffect*>(owner)->CheckReady();
+}
+
+// On the timer thread, under the service lock: installs the ringful as soon
+// as the reader has it, starts a GO that came early, and sets the error flag
+// for a file the reader could not open.
+void CDSWaveEffect::CheckReady() {
+    plat::ScopedLock guard(m_lock);
+    if (!m_stream) {
+        DeleteReadyTimer();
+        return;
+    }
+    switch (m_stream->GetStatus()) {
+        case CWaveStream::OPENING:
+            return;
+        case CWaveStream::FAILED:
+            m_bError = 1;
+            DeleteReadyTimer();
+            // A GO is waiting for it: that is a stop, with nothing to chain.
+            if (m_bStartPending) {
+                m_bStartPending = false;
+                m_bReadFailed = true;
+                PostDone(true);
+            }
+            return;
+        case CWaveStream::PREPARED:
+            break;
+    }
+    DeleteReadyTimer();
+    if (!Install()) {
+        m_bError = 1;
+        if (m_bStartPending) {
+            m_bStartPending = false;
+            m_bReadFailed = true;
+            PostDone(true);
+        }
+        return;
+    }
+    if (m_bStartPending) {
+        m_bStartPending = false;
+        if (!StartPlayback()) {
+            m_bReadFailed = true;
+            PostDone(true);
+        }
+    }
+}
+
+void CDSWaveEffect::PostDone(bool readError) {
+    m_bEndPosted = true;
+    ++m_nDonesInFlight;
+    if (!m_hListWnd || !plat::PostMessage(m_hListWnd, WM_WAVE_DONE, readError ? 1 : 0,
+                                          reinterpret_cast<plat::LPARAM>(this)))
+        --m_nDonesInFlight;
+}
+
+// On the timer thread, under the service lock. Tells the stream what the
+// devices consumed since the last round; the reader threads fill it again.
 void CDSWaveEffect::Refill() {
     g_refillThread.store(std::this_thread::get_id());
     if (m_nState == STATE_PAUSED || m_bEndPosted) return;
@@ -376,41 +301,41 @@ void CDSWaveEffect::Refill() {
     } giveBack{this};
 
     Buffer* master = m_buffers[0].get();
-    if (!master) return;
-    DWORD status = 0;
-    if (plat::audio::Failed(master->GetStatus(&status))) return;
-    if (status & plat::audio::DSBSTATUS_BUFFERLOST) {
-        // The ring keeps its contents through the loss: the devices go on
-        // from where they stopped, and nothing ahead of them is lost. A device
-        // that does not come back skips this round.
-        DWORD stoppedPlay = 0, stoppedAt = 0;
-        master->GetCurrentPosition(&stoppedPlay, &stoppedAt);
-        if (plat::audio::Failed(master->Restore())) return;
-        master->SetCurrentPosition(stoppedAt);
+    if (!master || !m_stream) return;
+    if (m_stream->TakeRestored()) {
         // Only the buffers start again: the groups were taken when the cue
         // started, and preempting here would stop this very cue.
         PlayBuffers();
     }
+    if (m_stream->IsRestorePending()) return;
+    DWORD status = 0;
+    if (plat::audio::Failed(master->GetStatus(&status))) return;
+    if (status & plat::audio::DSBSTATUS_BUFFERLOST) {
+        // The ring keeps its contents through the loss: the devices go on
+        // from where they stopped, and nothing ahead of them is lost. The
+        // device is reopened on a reader thread, never under the service
+        // lock; one that does not come back is asked for again next round.
+        DWORD stoppedPlay = 0, stoppedAt = 0;
+        master->GetCurrentPosition(&stoppedPlay, &stoppedAt);
+        m_stream->RequestRestore(stoppedAt);
+        CWaveReader::Instance().Submit(m_stream);
+        return;
+    }
     DWORD play = 0, write = 0;
     if (plat::audio::Failed(master->GetCurrentPosition(&play, &write))) return;
-    if (write == m_nWriteOffset) return;
-    const DWORD consumed = (write + m_nRingSize - m_nWriteOffset) % m_nRingSize;
-    void *p1 = nullptr, *p2 = nullptr;
-    DWORD n1 = 0, n2 = 0;
-    if (plat::audio::Failed(master->Lock(m_nWriteOffset, consumed, &p1, &n1, &p2, &n2))) return;
-    m_nSilenceCountdown -= std::min(m_nSilenceCountdown, consumed);
-    m_nSilenceCountdown += FillRegion(static_cast<plat::BYTE*>(p1), n1);
-    m_nSilenceCountdown += FillRegion(static_cast<plat::BYTE*>(p2), n2);
-    m_nWriteOffset = (m_nWriteOffset + n1 + n2) % m_nRingSize;
-    master->Unlock(p1, n1, p2, n2);
-
+    if (write != m_nWriteOffset && m_nRingSize > 0) {
+        const DWORD consumed = (write + m_nRingSize - m_nWriteOffset) % m_nRingSize;
+        if (m_stream->Consumed(m_nWriteOffset, consumed)) CWaveReader::Instance().Submit(m_stream);
+        m_nWriteOffset = write;
+    }
+    if (m_stream->GetLateRounds() > 0 && !m_bLateLogged) {
+        m_bLateLogged = true;
+        plat::log::Warn("wave cue " + m_strFilePath + ": the reader fell a whole ring behind");
+    }
     // Posted on the first round after the last real sound was consumed.
-    if (m_bSilenceMode && m_nSilenceCountdown == 0) {
-        m_bEndPosted = true;
-        ++m_nDonesInFlight;
-        if (!m_hListWnd ||
-            !plat::PostMessage(m_hListWnd, WM_WAVE_DONE, 0, reinterpret_cast<plat::LPARAM>(this)))
-            --m_nDonesInFlight;
+    if (m_stream->IsPlayedOut()) {
+        m_bReadFailed = m_stream->HasReadError();
+        PostDone(m_bReadFailed);
     }
 }
 
@@ -428,16 +353,45 @@ void CDSWaveEffect::DeleteRefillTimer() {
     m_pRefillTimer = nullptr;
 }
 
+void CDSWaveEffect::NewReadyTimer() {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    DeleteReadyTimer();
+    m_pReadyTimer = new CEffectTimer(-1, std::max(1, GetEffectTimerPeriod()),
+                                     &CDSWaveEffect::ReadyCallback, this);
+    m_pReadyTimer->SetState(CEffectTimer::TIMER_RUNNING);
+}
+
+void CDSWaveEffect::DeleteReadyTimer() {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    delete m_pReadyTimer;
+    m_pReadyTimer = nullptr;
+}
+
 bool CDSWaveEffect::StartPlayback() {
     if (!m_buffers[0]) return false;
     NewRefillTimer();
-    if (!FillRing()) {
-        DeleteRefillTimer();
-        return false;
-    }
     AdjustVolume(m_liveLevels);
     StartBuffers();
     m_pRefillTimer->SetState(CEffectTimer::TIMER_RUNNING);
+    return true;
+}
+
+// Starts now when the ringful is in the buffers (installing it when the
+// reader has it), or as soon as the reader is done. False when it cannot play.
+bool CDSWaveEffect::StartWhenReady() {
+    if (m_buffers[0] || Install()) {
+        DeleteReadyTimer();
+        return StartPlayback();
+    }
+    if (!m_stream || m_stream->GetStatus() != CWaveStream::OPENING) {
+        // The file did not open, or no voice was free: the notice releases the
+        // cue as stopped and tells the operator, once the caller's locks are off.
+        m_bReadFailed = true;
+        PostDone(true);
+        return false;
+    }
+    m_bStartPending = true;
+    if (!m_pReadyTimer) NewReadyTimer();
     return true;
 }
 
@@ -472,6 +426,7 @@ void CDSWaveEffect::StartBuffers() {
 
 void CDSWaveEffect::StopBuffers() {
     BusyHold hold(*this);
+    m_bStartPending = false;
     for (int g = 1; g <= kGroups; ++g)
         if (m_buffers[g]) m_buffers[g]->Stop();
     if (m_buffers[0]) m_buffers[0]->Stop();
@@ -480,26 +435,21 @@ void CDSWaveEffect::StopBuffers() {
 }
 
 void CDSWaveEffect::ReleaseBuffers() {
-    // Under m_lock: a volume change never reaches a buffer being freed.
+    // Under m_lock: a volume change never reaches a buffer being freed. The
+    // stream lets go of the master; a reader thread busy with it finishes on
+    // its own copy, which frees the memory when it is done.
+    DeleteReadyTimer();
+    if (m_stream) m_stream->Cancel();
+    m_stream.reset();
     for (int e = kGroups; e >= 0; --e) {
         m_buffers[e].reset();
         m_devices[e] = nullptr;
         m_assignments.SetChannelOn(e, nullptr);
     }
-    CloseWaveFile(m_pFile, m_pFormat);
-    m_segmentBytes.clear();
-    ClearStream();
-}
-
-void CDSWaveEffect::ClearStream() {
     m_bEndPosted = false;
-    m_nSilenceCountdown = 0;
-    m_bSilenceMode = false;
+    m_bStartPending = false;
+    m_bLateLogged = false;
     m_nWriteOffset = 0;
-    m_nSegment = 0;
-    m_nPass = 0;
-    m_nSegmentPosition = 0;
-    m_nSegmentRemaining = 0;
     std::fill(std::begin(m_bGroupTaken), std::end(m_bGroupTaken), false);
 }
 
@@ -532,7 +482,7 @@ int CDSWaveEffect::Cue() {
     OperationLock lock(m_lock);
     int result = 0;
     m_nPlaysLeft = m_nPlayCount;
-    if (CreateBuffers(0)) {
+    if (OpenStream(0)) {
         m_liveLevels.CopyFrom(m_assignments);
         result = CEffect::Cue();
     }
@@ -545,22 +495,27 @@ int CDSWaveEffect::Play(int mode) {
     int result = 1;
     switch (m_nState.load()) {
         case STATE_CUED:
-            if (!StartPlayback()) result = 0;
+            if (!StartWhenReady()) result = 0;
             break;
         case STATE_PLAYING:
             // From the top, at the stored levels.
             m_liveLevels.CopyFrom(m_assignments);
             DeleteRefillTimer();
             StopBuffers();
-            ReleaseBuffers();
-            if (!CreateBuffers(0) || !StartPlayback()) {
+            if (!OpenStream(0)) {
                 Release(RELEASE_STOPPED);
+                result = 0;
+            } else if (!StartWhenReady()) {
                 result = 0;
             }
             m_nPosition = 0;
             break;
         case STATE_PAUSED:
-            StartBuffers();
+            // Paused before the sound ever started: it starts now, or when ready.
+            if (m_pRefillTimer)
+                StartBuffers();
+            else if (!StartWhenReady())
+                result = 0;
             break;
         default:
             result = 0;
@@ -620,6 +575,8 @@ int CDSWaveEffect::Seek(int mode, int value) {
             if (state == STATE_SEEKING) break;
             AdjustTime();
             DeleteRefillTimer();
+            if (m_stream && m_stream->GetStatus() == CWaveStream::PREPARED)
+                m_nLength = m_stream->GetLength();
             if (state == STATE_PLAYING || state == STATE_PAUSED) StopBuffers();
             ReleaseBuffers();
             m_nStateBeforeSeek = state;
@@ -629,16 +586,20 @@ int CDSWaveEffect::Seek(int mode, int value) {
         case SEEK_PERCENT:
         case SEEK_ABSOLUTE:
             if (state == STATE_SEEKING) {
-                const long long length = std::max(0, GetLength());
-                long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
-                                     : mode == SEEK_PERCENT ? length * value / 100
-                                                            : value;
+                // A cue sought before its reader told the length (a time-code
+                // locate cues and seeks at once) is not held to it: past the
+                // end, the reader finds nothing left to play.
+                const long long length = GetLength() > 0 ? GetLength() : INT_MAX;
+                long long position = mode == SEEK_RELATIVE ? m_nPosition + 0LL + value
+                                     : mode == SEEK_PERCENT
+                                         ? std::max(0, GetLength()) * 1LL * value / 100
+                                         : value;
                 m_nPosition = static_cast<int>(std::clamp(position, 0LL, length));
             }
             break;
         case SEEK_END_SCRUB:
             if (state != STATE_SEEKING) break;
-            if (!CreateBuffers(m_nPosition)) {
+            if (!OpenStream(m_nPosition)) {
                 // Not an end of the sound: nothing chains from it.
                 m_nStateBeforeSeek = STATE_IDLE;
                 Release(RELEASE_STOPPED);
@@ -672,23 +633,46 @@ int CDSWaveEffect::Goto(int ms, int keepRunning) {
 }
 
 int CDSWaveEffect::Release(int reason) {
-    OperationLock lock(m_lock);
-    if (reason == RELEASE_FINISHED) {
-        // The list answers each WM_WAVE_DONE with this release. A notice that
-        // arrives after the cue was stopped, or played again, is no end.
-        int inFlight = m_nDonesInFlight.load();
-        while (inFlight > 0 && !m_nDonesInFlight.compare_exchange_weak(inFlight, inFlight - 1)) {
-        }
-        if (inFlight > 0 && !m_bEndPosted) return 1;
-    }
-    const int state = m_nState;
-    if (state == STATE_PLAYING || state == STATE_PAUSED) StopBuffers();
-    DeleteRefillTimer();
+    bool readFailed = false;
+    std::string refused;
+    int result = 1;
     {
-        BusyHold hold(*this);
-        ReleaseBuffers();
+        OperationLock lock(m_lock);
+        if (reason == RELEASE_FINISHED) {
+            // The list answers each WM_WAVE_DONE with this release. A notice
+            // that arrives after the cue was stopped, or played again, is no end.
+            int inFlight = m_nDonesInFlight.load();
+            while (inFlight > 0 &&
+                   !m_nDonesInFlight.compare_exchange_weak(inFlight, inFlight - 1)) {
+            }
+            if (inFlight > 0 && !m_bEndPosted) return 1;
+            // A sound broken off by a read error did not end: nothing chains.
+            if (m_bReadFailed.exchange(false)) {
+                readFailed = true;
+                refused = m_strRefusedDevice;
+                reason = RELEASE_STOPPED;
+            }
+        }
+        const int state = m_nState;
+        if (state == STATE_PLAYING || state == STATE_PAUSED) StopBuffers();
+        DeleteRefillTimer();
+        {
+            BusyHold hold(*this);
+            ReleaseBuffers();
+        }
+        result = CEffect::Release(reason);
+        if (readFailed) m_bError = 1;
     }
-    return CEffect::Release(reason);
+    // Outside the locks: the timers run on while the operator reads it.
+    if (readFailed)
+        plat::MessageBox(
+            refused.empty()
+                ? plat::Format("The wave file %s could not be read: the cue was stopped.",
+                               m_strFilePath.c_str())
+                : plat::Format("No sound voice is free on %s: the cue was refused.",
+                               refused.c_str()),
+            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return result;
 }
 
 void CDSWaveEffect::AdjustVolume(CChannelMixer& levels) {
@@ -765,17 +749,27 @@ int CDSWaveEffect::HasDuration() const {
 
 bool CDSWaveEffect::IsSilenceMode() const {
     plat::ScopedLock guard(GetEffectTimerLock());
-    return m_bSilenceMode;
+    return m_stream && m_buffers[0] && m_stream->IsSilenceMode();
 }
 
 DWORD CDSWaveEffect::GetSilenceCountdown() const {
     plat::ScopedLock guard(GetEffectTimerLock());
-    return m_nSilenceCountdown;
+    return m_stream && m_buffers[0] ? m_stream->GetSilenceCountdown() : 0;
 }
 
 DWORD CDSWaveEffect::GetRingSize() const {
     plat::ScopedLock guard(GetEffectTimerLock());
-    return m_nRingSize;
+    return m_buffers[0] ? m_nRingSize : 0;
+}
+
+bool CDSWaveEffect::IsReady() const {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    return m_buffers[0] != nullptr;
+}
+
+int CDSWaveEffect::GetLateRounds() const {
+    plat::ScopedLock guard(GetEffectTimerLock());
+    return m_stream ? m_stream->GetLateRounds() : 0;
 }
 
 Buffer* CDSWaveEffect::GetBuffer(int entry) const {

@@ -7,20 +7,28 @@
 // The file is streamed through one ring buffer of `Buffers` seconds: a silent
 // master on the device of the lowest assigned group that has one, and a
 // duplicate per assigned group on that group's device, all sharing the
-// master's memory. A periodic timer of the effect timer service refills what
-// the devices have consumed; after a device was lost the next refill restores
-// the ring and the devices go on from where they stopped. The first refill
-// after the devices consumed the last sound posts WM_WAVE_DONE to the list
-// window, which releases the cue as finished; a stop or a preemption releases
-// it as stopped, so only a natural end chains.
+// master's memory. No file is read here: Cue hands a CWaveStream to the
+// reader threads, which open the file and read the first ringful; a short
+// periodic "ready" timer installs it into the buffers as soon as it is there,
+// so a GO on a cued cue only starts the buffers. A GO that comes before the
+// reader is done starts the sound when it is. While the cue plays, a
+// periodic refill timer of the effect timer service tells the stream what
+// the devices consumed, and the reader threads fill it again. After a device
+// was lost the next refill restores the ring and the devices go on from
+// where they stopped. The first refill after the devices consumed the last
+// sound posts WM_WAVE_DONE to the list window, which releases the cue as
+// finished; a stop or a preemption releases it as stopped, so only a natural
+// end chains. A read error is no end: the notice carries it, and the release
+// it brings is a stop, with the operator told.
 //
-// Locks. The refill runs on the timer thread under the service lock
-// (GetEffectTimerLock()). Every operation that touches the file, the buffers
-// or the refill timer takes the service lock first and then the effect's own
-// lock (m_lock), the order a fade step uses on the timer thread, so no refill
-// runs while one of them does and volume changes never meet a release. Volume
-// changes take m_lock alone. The busy word still marks the ring as held; a
-// wait for it is bounded and never made by the thread that holds it.
+// Locks. The refill and ready timers run on the timer thread under the
+// service lock (GetEffectTimerLock()). Every operation that touches the
+// buffers or the timers takes the service lock first and then the effect's
+// own lock (m_lock), the order a fade step uses on the timer thread, so no
+// refill runs while one of them does and volume changes never meet a
+// release. Volume changes take m_lock alone. The busy word still marks the
+// ring as held; a wait for it is bounded and never made by the thread that
+// holds it.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -29,10 +37,10 @@
 
 #include "engine/core/Effect.h"
 #include "engine/devices/WaveFile.h"
+#include "engine/devices/WaveStream.h"
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Device.h"
 #include "platform/audio/WaveFormat.h"
-#include "platform/core/RiffFile.h"
 
 class CEffectTimer;
 
@@ -48,11 +56,13 @@ public:
     // Sets the stored and the live level of one group and applies them at once.
     int SetGroupVolume(int group, int left, int right) override;
     int Properties(plat::Window* parent) override;
-    // Opens the file and makes the buffers; 1 on success. Cued, paused or
-    // playing: 1 and nothing changes.
+    // Hands the file to the reader threads; 1 when it can play on some group.
+    // Cued, paused or playing: 1 and nothing changes. A file that turns out
+    // not to open sets the error flag when the reader finds out, and a GO on
+    // it then fails.
     int Cue() override;
-    // Cued: fills the ring and starts. Playing: from the top again at the
-    // stored levels. Paused: resumes.
+    // Cued: starts the ring the reader filled (or starts it once filled).
+    // Playing: from the top again at the stored levels. Paused: resumes.
     int Play(int mode) override;
     int Pause() override;
     // Ends the cue at once and releases it as stopped (RELEASE_STOPPED).
@@ -84,6 +94,10 @@ public:
     // Bytes of real sound the devices have not consumed yet.
     plat::DWORD GetSilenceCountdown() const;
     plat::DWORD GetRingSize() const;
+    // The first ringful is in the buffers: a GO starts the sound at once.
+    bool IsReady() const;
+    // Refill rounds that found the reader a whole ring behind.
+    int GetLateRounds() const;
     // Entry 0 is the master, 1 to 8 the duplicates of the groups; null when absent.
     plat::audio::Buffer* GetBuffer(int entry) const;
     plat::audio::Device* GetBufferDevice(int entry) const;
@@ -105,22 +119,14 @@ protected:
     std::atomic<std::thread::id> m_busyHolder{};
 
 private:
-    // A segment in whole frames of the sound data, clamped to it.
-    struct Segment {
-        plat::DWORD start;
-        plat::DWORD end;
-        int repeat;
-    };
     class BusyHold;
 
     // Under the service lock and m_lock.
-    bool CreateBuffers(int startMs);
-    bool SeekData(int ms);
-    plat::DWORD ReadSound(plat::DWORD count, plat::BYTE* destination);
-    plat::DWORD FillRegion(plat::BYTE* destination, plat::DWORD count);
-    bool Rewind();
-    bool FillRing();
+    bool OpenStream(int startMs);
+    bool Install();
+    bool StartWhenReady();
     void Refill();
+    void CheckReady();
     bool StartPlayback();
     void StartBuffers();
     void PlayBuffers();
@@ -128,42 +134,36 @@ private:
     void ReleaseBuffers();
     void NewRefillTimer();
     void DeleteRefillTimer();
-    void ClearStream();
-
+    void NewReadyTimer();
+    void DeleteReadyTimer();
+    void PostDone(bool readError);
+    bool AnyGroupDevice() const;
     int ReadFileInfo();
-    plat::DWORD MsToBytes(long long ms) const;
-    plat::DWORD AlignDown(plat::DWORD bytes) const;
-    void Silence(plat::BYTE* destination, plat::DWORD count) const;
 
     static void RefillCallback(int code, int milliseconds, void* owner);
+    static void ReadyCallback(int code, int milliseconds, void* owner);
 
-    plat::RiffFile* m_pFile = nullptr;
-    plat::audio::WaveFormat* m_pFormat = nullptr;  // the file's, while it is open
-    plat::ChunkInfo m_dataChunk;                   // size: sound bytes not yet read
-    plat::ChunkInfo m_fileChunk;
-    std::unique_ptr<plat::audio::Buffer> m_buffers[kGroups + 1];
+    // The file side, read on the reader threads; null while idle.
+    std::shared_ptr<CWaveStream> m_stream;
+    std::shared_ptr<plat::audio::Buffer> m_buffers[kGroups + 1];
     plat::audio::Device* m_devices[kGroups + 1] = {};
     plat::DWORD m_nRingSize = 0;
-    plat::DWORD m_nDataSize = 0;  // whole frames of sound in the file
-    long long m_nDataStart = 0;   // file offset of the first sound byte
     std::atomic<bool> m_bEndPosted{false};
     // WM_WAVE_DONE notices posted and not yet answered by a release.
     std::atomic<int> m_nDonesInFlight{0};
-    plat::DWORD m_nSilenceCountdown = 0;  // real sound ahead of the devices
-    bool m_bSilenceMode = false;
+    // The stream broke off on a read error: its end is no natural end.
+    std::atomic<bool> m_bReadFailed{false};
     plat::DWORD m_nWriteOffset = 0;
     plat::audio::WaveFormat m_waveFormat;  // kept by the length reader and copies
-
-    // Segments as taken when the buffers were made: edits of the effect's own
-    // list never reach a running refill.
-    std::vector<Segment> m_segmentBytes;
-    int m_nSegment = 0;
-    int m_nPass = 0;  // passes of the current segment begun; 0: not started
-    plat::DWORD m_nSegmentPosition = 0;
-    plat::DWORD m_nSegmentRemaining = 0;
+    // Played while the reader was still preparing: the sound starts once it is there.
+    bool m_bStartPending = false;
+    bool m_bLateLogged = false;
+    // The output that had no voice left for this cue, for the operator's message.
+    std::string m_strRefusedDevice;
     // Groups preempted by another cue during this play.
     bool m_bGroupTaken[kGroups + 1] = {};
 
     CEffectTimer* m_pRefillTimer = nullptr;
+    CEffectTimer* m_pReadyTimer = nullptr;
     std::atomic<int> m_nBusyFaults{0};
 };

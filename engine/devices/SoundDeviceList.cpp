@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/EffectEngine.h"
+#include "engine/devices/WaveFile.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
 
@@ -51,11 +52,9 @@ int LoadWaveSettings() {
     plat::Profile& profile = plat::GetProfile();
     g_nWaveBuffers = profile.GetProfileInt(kSection, "Buffers", kDefaultWaveBuffers);
     g_nWaveTimer = profile.GetProfileInt(kSection, "Timer", kDefaultWaveTimer);
-    if (CEffectEngine* engine = GetEffectEngine()) {
-        auto* devices =
-            dynamic_cast<CSoundDeviceList*>(engine->GetOutputDeviceList(CSubMixer::MODE_WAVE));
-        if (devices) devices->SetPrimaryFormat(&g_WaveFormat);
-    }
+    if (CEffectEngine* engine = GetEffectEngine())
+        if (COutputDeviceList* devices = engine->GetOutputDeviceList(CSubMixer::MODE_WAVE))
+            devices->SetAudioFormat(g_WaveFormat);
     g_bWaveSettingsRead = true;
     return 1;
 }
@@ -146,13 +145,18 @@ bool CSoundDeviceList::Open(const std::string& name) {
         if (plat::audio::Failed(device->SetFormat(ReadPrimaryFormat()))) {
             plat::MessageBox("Warning: Unable to set " + name +
                                  " to high quality sound, see your vendor for compatible "
-                                 "DirectX Drivers.",
+                                 "sound drivers.",
                              "KIV", plat::MB_OK);
         }
         record->m_pDevice = std::move(device);
         opened = true;
     }
     return opened;
+}
+
+void CSoundDeviceList::ResetSettings() {
+    ResetWaveSettings();
+    LoadWaveBufferSize();
 }
 
 bool CSoundDeviceList::Close(const std::string& name) {
@@ -166,4 +170,13 @@ void CSoundDeviceList::SetPrimaryFormat(const plat::audio::WaveFormat* format) {
     if (!format || !m_bEnumerated) return;
     for (const auto& record : m_devices)
         if (record->m_pDevice) record->m_pDevice->SetFormat(*format);
+}
+
+std::unique_ptr<CEffectEngine> CreateEffectEngine(plat::Window* parent) {
+    auto engine = std::make_unique<CEffectEngine>(parent);
+    engine->SetOutputDeviceList(
+        CSubMixer::MODE_WAVE,
+        std::make_unique<CSoundDeviceList>(engine.get(), parent ? parent->GetSafeHwnd() : 0));
+    LoadWaveBufferSize();
+    return engine;
 }

@@ -5,7 +5,7 @@
 // position, open it by name when a list maps a group to it, and close it
 // when no list uses it any more. An open device plays in the primary format
 // of the DSWave settings, so every wave cue on it is converted once to that
-// format; the wave effect asks GetDirectSound for the device to create its
+// format; the wave effect asks GetAudioDevice for the device to create its
 // buffers on.
 //
 // Also here: the wave output settings (DSWave section), read once per run
@@ -24,6 +24,10 @@
 #include "platform/core/Types.h"
 
 class CEffectEngine;
+
+namespace plat {
+class Window;
+}
 
 // Defaults of the DSWave settings. Opening a device and reading the wave
 // settings share one default rate, so a device never opens at one rate and
@@ -96,6 +100,15 @@ public:
     // Closes every open device of that name; the record stays. Always false.
     bool Close(const std::string& name) override;
 
+    // The settings are read again at the next use, the file buffer size at once.
+    void ResetSettings() override;
+    // GetDirectSound, for the engine's effects.
+    plat::audio::Device* GetAudioDevice(int index) const override { return GetDirectSound(index); }
+    // SetPrimaryFormat.
+    void SetAudioFormat(const plat::audio::WaveFormat& format) override {
+        SetPrimaryFormat(&format);
+    }
+
     // The device of the record at a 0-based index; null when there is no such
     // record or it is closed.
     plat::audio::Device* GetDirectSound(int index) const;
@@ -120,3 +133,9 @@ private:
     mutable std::vector<plat::audio::DeviceEntry> m_entries;  // given ones, until numbered
     mutable std::vector<std::unique_ptr<CSoundDevice>> m_devices;
 };
+
+// The program's engine: its sound outputs are this machine's (asked for at
+// their first use) and the file buffer size of the settings is read. Owned
+// as a new engine is: by the caller, or by the parent window once released
+// to it.
+std::unique_ptr<CEffectEngine> CreateEffectEngine(plat::Window* parent);

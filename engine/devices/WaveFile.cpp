@@ -159,8 +159,9 @@ int FindWaveData(plat::RiffFile* file, plat::ChunkInfo& dataChunk,
 }
 
 void ReadWaveData(plat::RiffFile* file, plat::UINT wanted, void* destination,
-                  plat::ChunkInfo& dataChunk, plat::UINT& bytesRead) {
+                  plat::ChunkInfo& dataChunk, plat::UINT& bytesRead, bool* failed) {
     bytesRead = 0;
+    if (failed) *failed = false;
     if (!file || !destination) return;
     plat::UINT count = std::min(wanted, dataChunk.size);
     if (count == 0) return;
@@ -168,7 +169,10 @@ void ReadWaveData(plat::RiffFile* file, plat::UINT wanted, void* destination,
     int64_t n = file->Read(destination, count);
     // Short only when the file shrank or failed: the position no longer matches
     // the count left, so nothing more is read rather than bytes past the data.
-    if (n < static_cast<int64_t>(count)) dataChunk.size = 0;
+    if (n < static_cast<int64_t>(count)) {
+        dataChunk.size = 0;
+        if (failed) *failed = true;
+    }
     if (n > 0) bytesRead = static_cast<plat::UINT>(n);
 }
 

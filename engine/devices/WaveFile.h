@@ -42,8 +42,10 @@ int FindWaveData(plat::RiffFile* file, plat::ChunkInfo& dataChunk,
 // Reads at most wanted bytes and at most what dataChunk.size says is left,
 // lowering it. bytesRead is what was read: 0, with the destination untouched,
 // once the data is exhausted; 0 on a read error too. A short read ends the data.
+// `failed`, when given, tells a read error or a file that shrank (fewer bytes
+// than the data chunk still promised) from the end of the sound.
 void ReadWaveData(plat::RiffFile* file, plat::UINT wanted, void* destination,
-                  plat::ChunkInfo& dataChunk, plat::UINT& bytesRead);
+                  plat::ChunkInfo& dataChunk, plat::UINT& bytesRead, bool* failed = nullptr);
 
 // Frees the format and closes the file, setting both to null; either may be null already.
 void CloseWaveFile(plat::RiffFile*& file, plat::audio::WaveFormat*& format);

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
 #include "engine/devices/SoundDeviceList.h"
 #include "engine/devices/WaveFile.h"
 #include "platform/audio/TestDevice.h"
@@ -23,7 +25,7 @@ using plat::audio::WaveFormat;
 
 const std::string kWarning =
     "Warning: Unable to set Card [1] to high quality sound, see your vendor for compatible "
-    "DirectX Drivers.";
+    "sound drivers.";
 
 class SoundDeviceListTest : public kivtest::HarnessTest {
 protected:
@@ -220,18 +222,41 @@ TEST_F(SoundDeviceListTest, WaveSettingsKeepTheRateDevicesOpenedAt) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SoundDeviceListTest, TheEngineOwnsTheSoundOutputs) {
-    CEffectEngine engine;
-    auto* list = dynamic_cast<CSoundDeviceList*>(engine.GetOutputDeviceList(CSubMixer::MODE_WAVE));
+TEST_F(SoundDeviceListTest, TheProgramsEngineIsHandedThisMachinesSoundOutputs) {
+    harness.Profile().WriteProfileInt("DSWave", "BufferSize", 48);
+    std::unique_ptr<CEffectEngine> engine = CreateEffectEngine(nullptr);
+    EXPECT_EQ(GetEffectEngine(), engine.get());
+    EXPECT_EQ(LoadWaveBufferSize(), 48) << "read as the engine was made";
+    COutputDeviceList* list = engine->GetOutputDeviceList(CSubMixer::MODE_WAVE);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetOwner(), &engine);
-    EXPECT_EQ(engine.GetOutputDeviceList(CSubMixer::MODE_MIDI), nullptr);
+    EXPECT_EQ(engine->GetOutputDeviceList(CSubMixer::MODE_MIDI), nullptr);
     // Under the manual clock, on any machine: the silent output alone.
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->GetDisplayName(0), "Null output [1]");
+    EXPECT_EQ(list->GetAudioDevice(0), nullptr) << "closed";
     EXPECT_TRUE(list->Open("Null output [1]"));
-    EXPECT_NE(list->GetDirectSound(0), nullptr);
+    EXPECT_NE(list->GetAudioDevice(0), nullptr);
+    EXPECT_EQ(list->GetAudioDevice(1), nullptr);
     list->Close("Null output [1]");
+    EXPECT_EQ(list->GetAudioDevice(0), nullptr);
+}
+
+// A plain engine has no outputs but the ones it is handed.
+TEST_F(SoundDeviceListTest, AnEngineOwnsTheListItIsHanded) {
+    CEffectEngine engine;
+    EXPECT_EQ(engine.GetOutputDeviceList(CSubMixer::MODE_WAVE), nullptr);
+    auto list = MakeList({{"Card", "a"}});
+    CSoundDeviceList* given = list.get();
+    engine.SetOutputDeviceList(CSubMixer::MODE_WAVE, std::move(list));
+    EXPECT_EQ(engine.GetOutputDeviceList(CSubMixer::MODE_WAVE), given);
+    EXPECT_EQ(engine.GetOutputDeviceList(CSubMixer::MODE_MIDI), nullptr);
+    EXPECT_EQ(engine.GetOutputDeviceList(2), nullptr);
+
+    // A list of the engine's opens its group's device like any other.
+    auto* cues = new CEffectList(nullptr, 0);
+    EXPECT_NE(given->GetAudioDevice(0), nullptr);
+    delete cues;
+    EXPECT_EQ(given->GetAudioDevice(0), nullptr);
 }
 
 // On the system clock: a manual one lists the Null output alone.
@@ -266,7 +291,8 @@ namespace {
 // the file buffer size is read at once.
 TEST(SettingsOptimized, MakesTheWaveSettingsReadAgain) {
     kivtest::Harness harness;
-    CEffectEngine engine;
+    std::unique_ptr<CEffectEngine> made = CreateEffectEngine(nullptr);
+    CEffectEngine& engine = *made;
     harness.Profile().WriteProfileInt("DSWave", "Samples", 48000);
     harness.Profile().WriteProfileInt("DSWave", "Timer", 100);
     harness.Profile().WriteProfileInt("DSWave", "BufferSize", 64);

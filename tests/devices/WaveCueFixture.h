@@ -20,6 +20,7 @@
 #include "engine/core/EffectTimer.h"
 #include "engine/devices/DSWaveEffect.h"
 #include "engine/devices/SoundDeviceList.h"
+#include "engine/devices/WaveReader.h"
 #include "platform/audio/TestDevice.h"
 #include "support/EngineAtRest.h"
 #include "support/Harness.h"
@@ -212,11 +213,22 @@ protected:
         EXPECT_GE(list->InsertEffect(index, e), 0);
     }
     // Cue and play through the list, as a GO does.
+    // The reader is given its time between the two, as between a cue and
+    // its GO in a show.
     void Go(CEffect* e) {
         int i = list->GetIndex(e);
         ASSERT_GE(i, 0);
         ASSERT_EQ(list->Cue(i), 1);
+        Readers();
         ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+    }
+    // Lets the reader threads finish what they were given.
+    static void Readers() { CWaveReader::Instance().WaitIdle(); }
+    // Lets the reader prepare what was cued and the ready timer put it into
+    // the buffers; the devices play nothing meanwhile.
+    void Prepared() {
+        Readers();
+        harness.Advance(kStepMs);
     }
 
     // Moves time on in steps of 10 ms: the timer ticks (refills, fades, what
@@ -225,6 +237,7 @@ protected:
         for (int t = 0; t < ms; t += kStepMs) Step();
     }
     void Step() {
+        Readers();
         harness.Advance(kStepMs);
         for (auto& [id, device] : opened) {
             device->RenderMs(kStepMs);

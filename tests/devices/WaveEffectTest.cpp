@@ -3,6 +3,7 @@
 // compared sample by sample with the files.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -271,6 +272,7 @@ TEST_F(WaveCueTest, EachGroupPlaysOnItsOwnDeviceAndTheMasterNeverSounds) {
     CDSWaveEffect* wave = AddWave(File("groups.wav", w), {2, 5});
     wave->m_assignments.SetVolumeLeft(5, 8000);
     ASSERT_EQ(wave->Cue(), 1);
+    Prepared();
     EXPECT_EQ(wave->GetBufferDevice(0), &A());
     EXPECT_EQ(wave->GetBufferDevice(2), &A());
     EXPECT_EQ(wave->GetBufferDevice(5), &B());
@@ -300,10 +302,24 @@ TEST_F(WaveCueTest, EachGroupPlaysOnItsOwnDeviceAndTheMasterNeverSounds) {
     EXPECT_EQ(wave->m_assignments.GetChannelOn(2), nullptr);
 }
 
+// Device numbers come from files: one that names no output (none, below
+// one, far past the list, the lowest integer) leaves the cue nothing to play
+// on, and nothing is computed from it.
+TEST_F(WaveCueTest, AGroupDeviceNumberOutsideTheListFailsTheCue) {
+    const std::string path = File("outside.wav", Ramp(Frames(300)));
+    for (int device : {0, -1, 3, 1000, INT_MAX, INT_MIN}) {
+        list->m_waveGroups.SetDevice(1, device);
+        CDSWaveEffect* wave = AddWave(path);
+        EXPECT_EQ(wave->Cue(), 0) << device;
+        EXPECT_EQ(wave->GetState(), STATE_IDLE) << device;
+    }
+}
+
 TEST_F(WaveCueTest, AGroupWithoutADeviceIsLeftOutAndNoUsableGroupFailsTheCue) {
     const std::string path = File("nodevice.wav", Ramp(Frames(300)));
     CDSWaveEffect* some = AddWave(path, {1, 3});  // group 3 has no device
     ASSERT_EQ(some->Cue(), 1);
+    Prepared();
     EXPECT_NE(some->GetBuffer(1), nullptr);
     EXPECT_EQ(some->GetBuffer(3), nullptr);
 
@@ -351,9 +367,15 @@ TEST_P(WaveBadFileTest, SetsTheErrorFlagOnIntegrityCheckAndCue) {
     EXPECT_EQ(wave->IntegrityCheck(), 0);
     EXPECT_EQ(wave->m_bError.load(), 1);
     wave->m_bError = 0;
-    EXPECT_EQ(wave->Cue(), 0);
+    // The reader finds out, not the cue: the flag is up once it has tried,
+    // and a GO then fails.
+    EXPECT_EQ(wave->Cue(), 1);
+    Prepared();
     EXPECT_EQ(wave->m_bError.load(), 1);
-    EXPECT_EQ(wave->GetState(), STATE_IDLE);
+    EXPECT_EQ(wave->Play(PLAY_MANUAL), 0);
+    EXPECT_EQ(wave->m_bError.load(), 1);
+    EXPECT_EQ(wave->GetBuffer(0), nullptr);
+    EXPECT_EQ(wave->Release(RELEASE_STOPPED), 1);
     int bits = -1, rate = -1, channels = -1, length = -1, duration = -1;
     EXPECT_EQ(wave->GetFileInfo(path, bits, rate, channels, length, duration), 0);
     EXPECT_EQ(bits + rate + channels + length, 0);
@@ -482,12 +504,14 @@ TEST_F(WaveCueTest, APercentSeekCountsEveryLoopAndTheLoopsLeftFollow) {
     const Wave w = Ramp(Frames(1000));
     CDSWaveEffect* wave = AddWave(File("percent.wav", w), {1}, 4);
     ASSERT_EQ(wave->Cue(), 1);
+    Prepared();
     ASSERT_EQ(wave->GetLength(), 4 * 1001);
     EXPECT_EQ(wave->m_nPlaysLeft, 3);
     ASSERT_EQ(wave->Seek(SEEK_BEGIN, 0), 1);
     ASSERT_EQ(wave->Seek(SEEK_PERCENT, 50), 1);
     EXPECT_EQ(wave->GetPosition(), 2002);
     ASSERT_EQ(wave->Seek(SEEK_END_SCRUB, 0), 1);
+    Prepared();
     // Two passes were skipped: this one and one more are left.
     EXPECT_EQ(wave->GetState(), STATE_CUED);
     EXPECT_EQ(wave->m_nPlaysLeft, 1);
@@ -530,6 +554,7 @@ TEST_F(WaveCueTest, AFailedEndOfSeekReleasesAsStoppedAndChainsNothing) {
     ASSERT_EQ(wave->Seek(SEEK_BEGIN, 0), 1);
     ASSERT_EQ(std::remove(path.c_str()), 0);
     ASSERT_EQ(wave->Seek(SEEK_END_SCRUB, 0), 1);
+    Prepared();
     harness.Pump();
     EXPECT_EQ(wave->GetState(), STATE_IDLE);
     EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, wave), std::vector<plat::WPARAM>{RELEASE_STOPPED});
@@ -581,8 +606,10 @@ TEST_F(WaveCueTest, StopSilencesAtOnceReleasesAsStoppedAndPostsNoEnd) {
 TEST_F(WaveCueTest, PropertiesWithoutASheetKeepACuedCueCued) {
     CDSWaveEffect* wave = AddWave(File("props.wav", Ramp(Frames(500))));
     ASSERT_EQ(wave->Cue(), 1);
+    Prepared();
     EXPECT_EQ(wave->Properties(nullptr), 2);
     EXPECT_EQ(wave->GetState(), STATE_CUED);
+    Prepared();
     EXPECT_NE(wave->GetBuffer(0), nullptr);
 }
 

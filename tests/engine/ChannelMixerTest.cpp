@@ -7,6 +7,7 @@
 
 #include "engine/core/ChannelMixer.h"
 #include "engine/core/EffectEngine.h"
+#include "engine/core/EffectTypes.h"
 #include "platform/core/Archive.h"
 #include "support/ByteFixture.h"
 #include "support/Harness.h"
@@ -135,6 +136,26 @@ TEST(ChannelMixer, MasterAttenuationIsTakenOffEveryReadButNeverStored) {
     engine.SetMasterAttenuation(0, 0);
     EXPECT_EQ(mixer.GetVolumeLeft(2), 200);
     EXPECT_EQ(mixer.GetVolumeLeft(3), 9500);
+}
+
+TEST(ChannelMixer, ANegativeMasterAttenuationRaisesNoLevel) {
+    kivtest::Harness harness;
+    CEffectEngine engine;
+    CChannelMixer mixer;
+    mixer.SetVolumeLeft(2, CChannelMixer::kFullLevel);
+    mixer.SetVolumeRight(2, 4000);
+    for (int attenuation : {-1, -500, INT_MIN}) {
+        SCOPED_TRACE(attenuation);
+        engine.SetMasterAttenuation(attenuation, attenuation);
+        EXPECT_EQ(mixer.GetVolumeLeft(2), CChannelMixer::kFullLevel);
+        EXPECT_EQ(mixer.GetVolumeLeftdB(2), 0);
+        EXPECT_EQ(mixer.GetVolumeRight(2), 4000);
+        // It reads as no attenuation, not as a gain.
+        EXPECT_EQ(engine.GetMasterAttenuationLeft(), 0);
+        EXPECT_EQ(
+            plat::SendMessage(engine.GetSafeHwnd(), WM_ENGINE_GETVALUE, VALUE_GET_MASTER_RIGHT, 0),
+            0);
+    }
 }
 
 TEST(ChannelMixer, NormalModeSendsChannelsAboveEightToChannelZero) {

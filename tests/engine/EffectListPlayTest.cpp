@@ -60,7 +60,7 @@ protected:
     }
     static std::vector<TimeCodeTrigger> TriggersFor(const void* key) {
         std::vector<TimeCodeTrigger> found;
-        for (int i = 1; i < kTimeCodeTriggerEntries; ++i) {
+        for (int i = 1; i < GetTimeCodeTriggerEnd(); ++i) {
             TimeCodeTrigger t = GetTimeCodeTrigger(i);
             if (t.window != 0 && t.key == key) found.push_back(t);
         }
@@ -285,6 +285,51 @@ TEST_F(EffectListPlayTest, PanicJustAfterAChainedStart) {
     EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, b), (Params{kFinished, kFinished}));
     EXPECT_EQ(owner.Count(WM_EFFECT_PLAYING, d), 0);
     EXPECT_EQ(owner.Count(WM_EFFECT_PLAYING, c), 1);  // the one from before the panic
+}
+
+// A row whose release removes other rows, once.
+class RemovingRow : public TestMediaEffect {
+public:
+    using TestMediaEffect::TestMediaEffect;
+    int Release(int reason) override {
+        int r = TestMediaEffect::Release(reason);
+        if (auto then = std::move(onRelease)) {
+            onRelease = nullptr;
+            then();
+        }
+        return r;
+    }
+    std::function<void()> onRelease;
+};
+
+TEST_F(EffectListPlayTest, PanicSkipsRowsARemovalTookAwayOnTheWay) {
+    auto* first = new RemovingRow(owner.GetSafeHwnd());
+    ASSERT_EQ(list->InsertEffect(0, first), 0);
+    std::vector<CEffect*> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(AddRow(list, EFFECT_WAVE));
+    first->Cue();
+    for (CEffect* e : rows) e->Cue();
+    // Two later rows go while the panic is under way: one with the first
+    // row's release, one with the release of a row reached after that.
+    auto* later = new RemovingRow(owner.GetSafeHwnd());
+    ASSERT_EQ(list->InsertEffect(3, later), 3);
+    later->Cue();
+    CEffect* gone = rows[3];
+    CEffect* goneLater = rows[5];
+    first->onRelease = [&] { list->RemoveEffect(gone); };
+    later->onRelease = [&] { list->RemoveEffect(goneLater); };
+    harness.Pump();
+    owner.Clear();
+
+    list->Panic();
+    harness.Pump();
+    for (CEffect* e : {static_cast<CEffect*>(first), static_cast<CEffect*>(later), rows[0], rows[1],
+                       rows[2], rows[4]}) {
+        EXPECT_EQ(e->GetState(), STATE_IDLE);
+        EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, e), Params{kStopped});
+    }
+    EXPECT_EQ(list->GetIndex(gone), -1);
+    EXPECT_EQ(list->GetIndex(goneLater), -1);
 }
 
 TEST_F(EffectListPlayTest, PauseResumeAndReleaseAllCountWhatTheyTouch) {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "ProbeEffect.h"
 #include "TestEffects.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
-#include "engine/core/TimeCodeConversion.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/TimeCodeClock.h"
+#include "engine/core/TimeCodeConversion.h"
 #include "platform/core/Archive.h"
 #include "support/ByteFixture.h"
 
@@ -272,6 +273,38 @@ TEST_F(EffectTest, ApplyChangesReloadsByTheChangeLevel) {
         EXPECT_EQ(int(std::count(released.begin(), released.end(), plat::WPARAM(RELEASE_STOPPED))),
                   c.stoppedReleases);
     }
+}
+
+TEST_F(EffectTest, AnEditedPausedCueThatCannotStartAgainIsStoppedAndNothingFollows) {
+    auto* list = new CEffectList(&owner, 0);
+    auto* cue = new kivtest::ProbeEffect(owner.GetSafeHwnd());
+    cue->name = "P";
+    cue->m_nLength = 2000;
+    ASSERT_EQ(list->InsertEffect(0, cue), 0);
+    AddRow(list, EFFECT_AUTOFOLLOW);
+    auto* follower = AddRow<TestMediaEffect>(list, EFFECT_WAVE);
+    ASSERT_EQ(list->Cue(0), 1);
+    ASSERT_EQ(list->Play(0, PLAY_MANUAL), 1);  // arms the autofollow
+    ASSERT_EQ(list->Pause(0), 1);
+    harness.Pump();
+    owner.Clear();
+    kivtest::ProbeEffect::calls.clear();
+
+    cue->m_nChangeLevel = 2;
+    cue->playFails = true;
+    EXPECT_EQ(cue->ApplyChanges(), 0);
+    harness.Pump();
+
+    EXPECT_EQ(cue->GetState(), STATE_IDLE);
+    const std::string stopped = std::to_string(RELEASE_STOPPED);
+    EXPECT_EQ(kivtest::ProbeEffect::calls,
+              (std::vector<std::string>{"P.Release " + stopped, "P.Cue",
+                                        "P.Play " + std::to_string(PLAY_MANUAL),
+                                        "P.Release " + stopped}));
+    for (plat::WPARAM reason : owner.Params(WM_EFFECT_RELEASED, cue))
+        EXPECT_EQ(reason, plat::WPARAM(RELEASE_STOPPED));
+    EXPECT_EQ(follower->GetState(), STATE_IDLE) << "the autofollow went on";
+    kivtest::ProbeEffect::calls.clear();
 }
 
 TEST_F(EffectTest, ApplyChangesReEntersTheTriggersByTheirFlags) {

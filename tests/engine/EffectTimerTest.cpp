@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -509,7 +513,8 @@ TEST(EffectTimerService, StopsWhileItsLockIsHeldOnTheRealTimerThread) {
     for (int round = 0; round < 5; ++round) {
         auto service = std::make_unique<CEffectTimer>();
         ASSERT_TRUE(IsEffectTimerServiceRunning());
-        auto timer = std::make_unique<CEffectTimer>(1000, [](int, int, void*) {}, nullptr);
+        auto timer = std::make_unique<CEffectTimer>(
+            1000, [](int, int, void*) {}, nullptr);
         timer->SetState(CEffectTimer::TIMER_RUNNING);
         service.reset();  // the effect's timer keeps the service alive
         {
@@ -522,6 +527,53 @@ TEST(EffectTimerService, StopsWhileItsLockIsHeldOnTheRealTimerThread) {
     }
     done = true;
     watchdog.join();
+}
+
+// The service's own thread carries its name (cut to the 15 characters the
+// system keeps); under a manual clock the ticks run on the thread that
+// advances it, which keeps its own name. Bounded waits, no sleeps.
+std::string ThreadName() {
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+TEST(EffectTimerService, NamesItsOwnThreadAndNoOther) {
+    plat::SetClock(nullptr);
+    struct Seen {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::string name;
+    } seen;
+    {
+        auto service = std::make_unique<CEffectTimer>();
+        auto timer = std::make_unique<CEffectTimer>(
+            -1, 10,
+            [](int, int, void* owner) {
+                auto* s = static_cast<Seen*>(owner);
+                std::lock_guard guard(s->lock);
+                s->name = ThreadName();
+                s->arrived.notify_all();
+            },
+            &seen);
+        timer->SetState(CEffectTimer::TIMER_RUNNING);
+        std::unique_lock wait(seen.lock);
+        ASSERT_TRUE(seen.arrived.wait_for(wait, std::chrono::seconds(10), [&] {
+            return !seen.name.empty();
+        })) << "no tick within 10 s";
+        wait.unlock();
+        timer.reset();
+    }
+    EXPECT_FALSE(IsEffectTimerServiceRunning());
+    EXPECT_EQ(seen.name, "kiv-effect-time");
+
+    const std::string own = ThreadName();
+    {
+        kivtest::Harness harness;
+        CEffectTimer service;
+        harness.Advance(50);
+    }
+    EXPECT_EQ(ThreadName(), own);
 }
 
 }  // namespace

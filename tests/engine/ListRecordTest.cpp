@@ -628,7 +628,6 @@ TEST_F(ListRecordTest, OnlyACueListGetsAMissingEndOfShowRow) {
         {"cue list with its end row", 0, 2, {EFFECT_MEMO, EFFECT_END}, {EFFECT_MEMO, EFFECT_END}},
         {"end row early", 0, 2, {EFFECT_END, EFFECT_MEMO}, {EFFECT_END, EFFECT_MEMO, EFFECT_END}},
         {"empty cue list", 0, 0, {}, {EFFECT_END}},
-        {"negative count", 0, -1, {}, {EFFECT_END}},
         {"empty effects list", 1, 0, {}, {}},
     };
     for (const Case& c : cases) {
@@ -697,6 +696,25 @@ TEST_F(ListRecordTest, AnUnknownTypeStopsTheLoadWithOneMessage) {
     }
 }
 
+TEST_F(ListRecordTest, ANegativeCountIsADamagedRecordNotAnEmptyShow) {
+    for (int32_t count : {-1, INT32_MIN}) {
+        for (int kind : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << (kind == 0 ? "cue list" : "effects list") << ", count " << count);
+            Header h;
+            h.count = count;
+            Record r;
+            PutHeader(r, h);
+            PutEffect(r, EFFECT_MEMO, Plain(5, "row"), kFullLayout, {20, true});
+            auto* list = EmptyList(kind);
+            EXPECT_THROW(Load(*list, r.bytes), plat::ArchiveException);
+            EXPECT_TRUE(list->IsLoadIncomplete()) << "a save would lose the show";
+            EXPECT_EQ(Types(*list), kind == 0 ? std::vector<int>{EFFECT_END} : std::vector<int>{});
+            delete list;
+        }
+    }
+}
+
 TEST_F(ListRecordTest, TheIdCounterPassesEveryLoadedId) {
     Header h;
     h.count = 3;
@@ -714,6 +732,32 @@ TEST_F(ListRecordTest, TheIdCounterPassesEveryLoadedId) {
     std::set<int> ids;
     for (CEffect* e : Rows(*list)) ids.insert(e->m_nId);
     EXPECT_EQ(ids.size(), size_t(list->GetCount()));
+}
+
+TEST_F(ListRecordTest, IdsUpToTheLargestIntLoadAndNewRowsStillGetUnusedIds) {
+    for (int32_t top : {INT32_MAX, INT32_MAX - 1}) {
+        SCOPED_TRACE(top);
+        Header h;
+        h.count = 3;
+        Record r;
+        PutHeader(r, h);
+        PutEffect(r, EFFECT_MEMO, Plain(top, "a"), kFullLayout, {20, true});
+        PutEffect(r, EFFECT_WAIT, Plain(2, "b"), kFullLayout, {20, false});
+        PutEffect(r, EFFECT_END, EndOfShow(1), kFullLayout, {20, false});
+        auto* list = EmptyList(0);
+        ASSERT_EQ(Load(*list, r.bytes), 0u);
+        // Kept as read: trigger rows find their targets by these ids.
+        EXPECT_EQ(list->GetEffect(0)->m_nId, top);
+
+        for (int n = 0; n < 3; ++n) AddRow(list, EFFECT_MEMO);
+        std::set<int> ids;
+        for (CEffect* e : Rows(*list)) {
+            EXPECT_GT(e->m_nId, 0);
+            ids.insert(e->m_nId);
+        }
+        EXPECT_EQ(ids.size(), size_t(list->GetCount()));
+        delete list;
+    }
 }
 
 TEST_F(ListRecordTest, RestartRowsFindTheirTargetsOnceEveryRowIsIn) {
@@ -953,6 +997,23 @@ TEST_F(ListRecordTest, SortByCueNumberKeysEmptyRowsByTheRowBefore) {
                   (std::vector<CEffect*>{rows[4], rows[1], rows[2], rows[3], rows[0], end}));
         delete list;
     }
+}
+
+TEST_F(ListRecordTest, EndRowsStayInPlaceAndTheRowsBetweenThemSortApart) {
+    // An end row early in the list (an older file may have one) parts it in two.
+    auto* list = new CEffectList(&owner, 0);
+    std::vector<CEffect*> rows;
+    for (const char* cue : {"3", "1", "", "3", "2", "0.5", "2"}) {
+        rows.push_back(AddRow(list, EFFECT_MEMO));
+        rows.back()->m_strCueNumber = cue;
+    }
+    CEffect* early = list->CreateEffect(EFFECT_END);
+    ASSERT_EQ(list->InsertEffect(3, early), 3);
+    CEffect* end = list->GetEffect(8);
+    list->SortByCueNumber();
+    EXPECT_EQ(Rows(*list), (std::vector<CEffect*>{rows[1], rows[2], rows[0], early, rows[5],
+                                                  rows[4], rows[6], rows[3], end}));
+    delete list;
 }
 
 TEST_F(ListRecordTest, SortByTimeCodeKeepsUnstampedRowsBehindTheirStampedRow) {

@@ -25,6 +25,7 @@ public:
     }
     int Play(int mode) override {
         Note("Play " + std::to_string(mode));
+        if (playFails) return 0;
         return CEffect::Play(mode);
     }
     int Pause() override {
@@ -41,6 +42,8 @@ public:
     }
 
     std::string name = "?";
+    // Play fails and changes nothing, as a device that went away makes it.
+    bool playFails = false;
     static inline std::vector<std::string> calls;
 
 protected:

@@ -261,7 +261,7 @@ TEST_F(SubMixerDevices, OpenDevicesOpensEachGroupsDeviceInTheListOfTheSetsKind) 
         set.OpenDevices(&engine);
         EXPECT_EQ(engine.log, c.opened) << c.mode;
         EXPECT_EQ(set.GetDevice(5), 13);
-        EXPECT_EQ(set.GetDevice(6), -2);
+        EXPECT_EQ(set.GetDevice(6), 0) << "a negative number names no device";
     }
 }
 
@@ -497,6 +497,31 @@ TEST(SubMixerRecord, SetWithFewerGroupsKeepsWorking) {
     EXPECT_EQ(set.GetLastGroup(), -1);
     EXPECT_EQ(Read(set, 0), (Group{0, 0}));
     EXPECT_EQ(Store(set), Record().U16(0).bytes);
+}
+
+TEST(SubMixerRecord, DeviceNumbersBelowOneFromAFileNameNoDeviceAndStoreAsRead) {
+    kivtest::Harness harness;
+    TestEngine engine;
+    const std::vector<Group> groups = {
+        {0, 0}, {0, int(0x80000000u)}, {0, -1}, {0, 2}, {0, 0x7FFFFFFF}, {0, 0}, {0, 0}, {0, 0},
+        {0, 0}};
+    const Bytes bytes = Record().Set(groups).bytes;
+    CSubMixer set(8);
+    Load(set, bytes);
+    EXPECT_EQ(set.GetDevice(1), 0);
+    EXPECT_EQ(set.GetDevice(2), 0);
+    EXPECT_EQ(set.GetDevice(3), 2);
+    EXPECT_EQ(set.GetDevice(4), 0x7FFFFFFF);
+
+    set.OpenDevices(&engine);
+    EXPECT_EQ(engine.log, std::vector<std::string>{"open Wave 2"});
+    auto* list = new CEffectList(nullptr, 1);
+    list->m_waveGroups.Copy(set);
+    EXPECT_TRUE(engine.IsDeviceInUse("Wave 2", nullptr));
+    EXPECT_FALSE(engine.IsDeviceInUse("Wave 1", nullptr));
+    delete list;
+    // Nothing of the file is lost by reading it.
+    EXPECT_EQ(Store(set), bytes);
 }
 
 TEST(SubMixerRecord, DamagedRecordThrowsAndKeepsTheGroups) {

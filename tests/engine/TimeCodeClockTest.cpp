@@ -67,7 +67,7 @@ protected:
     }
     // The entry number holding the key, 0 when none does.
     static int EntryOf(const void* key) {
-        for (int i = 1; i < kTimeCodeTriggerEntries; ++i)
+        for (int i = 1; i < GetTimeCodeTriggerEnd(); ++i)
             if (GetTimeCodeTrigger(i).window != 0 && GetTimeCodeTrigger(i).key == key) return i;
         return 0;
     }
@@ -242,11 +242,12 @@ TEST_F(TimeCodeClockTest, ChasedClockStandingStillFallsBackToZeroOnce) {
 // ---------------------------------------------------------------------------
 // The trigger table
 
-TEST_F(TimeCodeClockTest, TableHolds511EntriesAndAKeyOnlyOnce) {
-    for (DWORD n = 1; n < kTimeCodeTriggerEntries; ++n) ASSERT_EQ(Add(n), int(n));
-    EXPECT_EQ(Add(512), 0) << "the table is full";
+TEST_F(TimeCodeClockTest, TableGrowsPastItsFirstSizeAndHoldsAKeyOnlyOnce) {
+    const int first = GetTimeCodeTriggerEnd();
+    for (DWORD n = 1; n <= DWORD(first) + 100; ++n) ASSERT_EQ(Add(n), int(n));
+    EXPECT_GT(GetTimeCodeTriggerEnd(), first + 100);
 
-    // The same key is updated in place, full or not.
+    // The same key is updated in place.
     EXPECT_EQ(AddTimeCodeTrigger(frame.GetSafeHwnd(), WM_TIMECODE_STATE, 7777, Key(300)), 300);
     TimeCodeTrigger updated = GetTimeCodeTrigger(300);
     EXPECT_EQ(updated.window, frame.GetSafeHwnd());
@@ -256,11 +257,11 @@ TEST_F(TimeCodeClockTest, TableHolds511EntriesAndAKeyOnlyOnce) {
     RemoveTimeCodeTriggers(Key(200));
     EXPECT_EQ(GetTimeCodeTrigger(200).window, 0u);
     EXPECT_EQ(Add(201), 201) << "a key after a gap is still found";
-    EXPECT_EQ(Add(512), 200) << "the first free entry is taken";
+    EXPECT_EQ(Add(5000), 200) << "the first free entry is taken";
     EXPECT_EQ(GetTimeCodeTrigger(0).window, 0u) << "entry 0 is never used";
 
     ClearTimeCodeTriggers();
-    for (int i = 1; i < kTimeCodeTriggerEntries; ++i)
+    for (int i = 1; i < GetTimeCodeTriggerEnd(); ++i)
         ASSERT_EQ(GetTimeCodeTrigger(i).window, 0u) << i;
 }
 
@@ -291,6 +292,24 @@ TEST_F(TimeCodeClockTest, StampedCueStartsOnceAtItsTime) {
 
     list->RemoveEffect(stamped);
     EXPECT_EQ(GetTimeCodeTrigger(entry).window, 0u) << "the row's entry goes with it";
+}
+
+TEST_F(TimeCodeClockTest, EveryStampedCueOfALongShowStarts) {
+    // More stamped cues than the table first has room for, all at one time.
+    constexpr int kCues = 1500;
+    auto* list = new CEffectList(&doc, CEffectList::LIST_CUES);
+    std::vector<ProbeEffect*> rows;
+    for (int i = 0; i < kCues; ++i) rows.push_back(AddRow(list, "C" + std::to_string(i), 2));
+    list->TimeCode(1);
+    for (ProbeEffect* row : rows) ASSERT_GT(EntryOf(row), 0) << row->name;
+
+    engine.StartTimeCode(0, 0, 1, 0);
+    Ticks(10);
+    int started = 0;
+    for (const std::string& call : g_calls)
+        if (call.ends_with(".Play " + std::to_string(PLAY_BY_TIMECODE))) ++started;
+    EXPECT_EQ(started, kCues);
+    delete list;
 }
 
 TEST_F(TimeCodeClockTest, SwitchingOneListOffClearsEverySchedule) {

@@ -49,7 +49,7 @@ TEST_F(TimeCodeTriggers, EntriesAreTakenFromOneAndHoldWhatWasGiven) {
     EXPECT_EQ(At(3), kFree);
     // Entry 0 is never used, and there is nothing past the table.
     EXPECT_EQ(At(0), kFree);
-    EXPECT_EQ(At(512), kFree);
+    EXPECT_EQ(At(GetTimeCodeTriggerEnd()), kFree);
     EXPECT_EQ(At(-1), kFree);
 }
 
@@ -64,24 +64,39 @@ TEST_F(TimeCodeTriggers, SameKeyIsUpdatedInPlace) {
     EXPECT_EQ(At(4), kFree);
 }
 
-TEST_F(TimeCodeTriggers, TableHoldsFiveHundredElevenAndRefusesTheNext) {
-    for (int i = 1; i <= 511; ++i)
+TEST_F(TimeCodeTriggers, TableGrowsForEveryNewKey) {
+    constexpr int kKeys = 2000;
+    for (int i = 1; i <= kKeys; ++i)
         ASSERT_EQ(AddTimeCodeTrigger(1, kMessage, plat::DWORD(i * 10), Key(uintptr_t(i))), i);
-    EXPECT_EQ(AddTimeCodeTrigger(1, kMessage, 99, Key(9999)), 0);
-    EXPECT_EQ(At(511), (Entry{1, kMessage, 5110, Key(511)}));
+    EXPECT_EQ(At(kKeys), (Entry{1, kMessage, kKeys * 10, Key(kKeys)}));
+    EXPECT_EQ(At(kKeys + 1), kFree);
 
-    // A full table still updates the entries it has.
+    // Entries keep their numbers as the table grows, and are updated in place.
     EXPECT_EQ(AddTimeCodeTrigger(2, kMessage, 42, Key(300)), 300);
     EXPECT_EQ(At(300), (Entry{2, kMessage, 42, Key(300)}));
+    EXPECT_EQ(At(1999), (Entry{1, kMessage, 19990, Key(1999)}));
 
-    // Freeing one makes room for exactly one.
+    // A freed entry is taken before the table grows again.
     RemoveTimeCodeTriggers(Key(17));
     EXPECT_EQ(AddTimeCodeTrigger(3, kMessage, 5, Key(9999)), 17);
-    EXPECT_EQ(AddTimeCodeTrigger(3, kMessage, 5, Key(10000)), 0);
+    EXPECT_EQ(AddTimeCodeTrigger(3, kMessage, 5, Key(10000)), kKeys + 1);
 
     ClearTimeCodeTriggers();
-    for (int i = 0; i <= 511; ++i) EXPECT_EQ(At(i), kFree) << i;
+    for (int i = 0; i <= kKeys + 1; ++i) EXPECT_EQ(At(i), kFree) << i;
     EXPECT_EQ(AddTimeCodeTrigger(1, kMessage, 0, Key(9999)), 1);
+}
+
+TEST_F(TimeCodeTriggers, ANullWindowEntersNothingAndFreesTheKey) {
+    EXPECT_EQ(AddTimeCodeTrigger(0, kMessage, 10, Key(1)), 0);
+    EXPECT_EQ(At(1), kFree);
+    ASSERT_EQ(AddTimeCodeTrigger(7, kMessage, 10, Key(1)), 1);
+    EXPECT_EQ(AddTimeCodeTrigger(0, kMessage, 20, Key(1)), 0);
+    EXPECT_EQ(At(1), kFree);
+    // The freed entry belongs to no key: a new one takes it, and removing the
+    // old key later leaves it alone.
+    EXPECT_EQ(AddTimeCodeTrigger(8, kMessage, 30, Key(2)), 1);
+    RemoveTimeCodeTriggers(Key(1));
+    EXPECT_EQ(At(1), (Entry{8, kMessage, 30, Key(2)}));
 }
 
 TEST_F(TimeCodeTriggers, RemovalFreesTheKeyWhereverItStands) {
@@ -116,7 +131,7 @@ TEST_F(TimeCodeTriggers, RemovalFreesTheKeyWhereverItStands) {
 
     // After a removal nothing of the key is left to fire.
     for (uintptr_t k : {1, 3, 6, 7}) RemoveTimeCodeTriggers(Key(k));
-    for (int i = 0; i <= 511; ++i) EXPECT_EQ(At(i), kFree) << i;
+    for (int i = 0; i < GetTimeCodeTriggerEnd(); ++i) EXPECT_EQ(At(i), kFree) << i;
 }
 
 }  // namespace

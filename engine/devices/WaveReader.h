@@ -1,0 +1,57 @@
+#pragma once
+// The wave cues' reader service, in the shape of a disk butler: a few named
+// reader threads take the streams that need work (a new cue to prepare, a
+// consumed region to fill) from one queue, so every file read happens on
+// them and never on the user-interface thread or under the effect timer
+// service's lock. Several threads serve the queue, so one file that stalls
+// (a slow network share, a sleeping disk) holds up only its own cue.
+//
+// Threads: Submit is safe from any thread and never waits for a read. A
+// stream is served by one reader thread at a time; a stream submitted while
+// it is being served is served again afterwards. The threads start with the
+// first Submit and are joined when the process ends.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CWaveStream;
+
+class CWaveReader {
+public:
+    static constexpr int kThreads = 3;
+
+    static CWaveReader& Instance();
+    ~CWaveReader();
+    CWaveReader(const CWaveReader&) = delete;
+    CWaveReader& operator=(const CWaveReader&) = delete;
+
+    void Submit(const std::shared_ptr<CWaveStream>& stream);
+    // Until nothing is queued and every reader thread is idle, or held in the
+    // read hook. For tests, which step time by hand.
+    void WaitIdle();
+
+    // Runs before every read of a file on a reader thread, with the file's
+    // path. For tests that stall a reader; an empty hook removes it.
+    using ReadHook = std::function<void(const std::string& path)>;
+    static void SetReadHook(ReadHook hook);
+    static void RunReadHook(const std::string& path);
+
+private:
+    CWaveReader() = default;
+    void Work(int index);
+    void Start();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::shared_ptr<CWaveStream>> m_queue;
+    int m_nServing = 0;
+    int m_nHeld = 0;
+    bool m_bStop = false;
+    std::vector<std::thread> m_threads;
+};

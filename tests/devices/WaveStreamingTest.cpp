@@ -1,0 +1,232 @@
+// Wave cues read their files on the reader threads only: what a read that
+// stalls holds up (its own cue, nothing else), what a read error does to a
+// playing cue, and how many cues one output takes.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "WaveCueFixture.h"
+#include "engine/core/FadeEffect.h"
+#include "engine/core/WaitEffect.h"
+#include "platform/core/MessageBox.h"
+
+namespace wavetest {
+namespace {
+
+constexpr size_t Frames(int ms) {
+    return size_t(ms) * kRate / 1000;
+}
+
+// A read hook for the test's lifetime.
+class ScopedReadHook {
+public:
+    explicit ScopedReadHook(CWaveReader::ReadHook hook) {
+        CWaveReader::SetReadHook(std::move(hook));
+    }
+    ~ScopedReadHook() { CWaveReader::SetReadHook(nullptr); }
+};
+
+// Holds every read of one file until opened; opens when it goes, and lets
+// the held reader finish, so a failed test never leaves a reader stuck.
+class Gate {
+public:
+    explicit Gate(std::string path) : path_(std::move(path)) {}
+    ~Gate() {
+        Open();
+        CWaveReader::Instance().WaitIdle();
+        CWaveReader::SetReadHook(nullptr);
+    }
+    void Pass(const std::string& path) {
+        if (path != path_) return;
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return opened_; });
+    }
+    void Open() {
+        {
+            std::lock_guard lock(mutex_);
+            opened_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Until a reader is held here.
+    void WaitHeld() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_ > 0; });
+    }
+
+private:
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool opened_ = false;
+    int held_ = 0;
+};
+
+// Collects the message boxes shown.
+class ShownMessages {
+public:
+    ShownMessages() {
+        previous_ = plat::SetMessageBoxHandler(
+            [this](const std::string& text, const std::string&, plat::UINT) {
+                texts.push_back(text);
+                return plat::IDOK;
+            });
+    }
+    ~ShownMessages() { plat::SetMessageBoxHandler(previous_); }
+    std::vector<std::string> texts;
+
+private:
+    plat::MessageBoxHandler previous_;
+};
+
+std::string ThisThreadName() {
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+TEST_F(WaveCueTest, EveryReadOfAFileHappensOnAReaderThread) {
+    std::mutex mutex;
+    std::set<std::string> readers;
+    ScopedReadHook hook([&](const std::string&) {
+        std::lock_guard lock(mutex);
+        readers.insert(ThisThreadName());
+    });
+    CDSWaveEffect* wave = AddWave(File("where.wav", Ramp(Frames(5000))));
+    Go(wave);
+    Run(1500);
+    ASSERT_EQ(wave->Seek(SEEK_BEGIN, 0), 1);
+    ASSERT_EQ(wave->Seek(SEEK_ABSOLUTE, 4000), 1);
+    ASSERT_EQ(wave->Seek(SEEK_END_SCRUB, 0), 1);
+    Run(500);
+    wave->Stop();
+    Readers();
+
+    ASSERT_FALSE(readers.empty());
+    for (const std::string& name : readers) EXPECT_EQ(name.rfind("kiv-reader-", 0), 0u) << name;
+}
+
+// One cue's file stalls for as long as the test holds it. Meanwhile a cue
+// already playing streams on without a gap, a fade on it steps, a wait runs
+// out and a GO on another cue sounds at once; the stalled cue sounds when
+// its file comes.
+TEST_F(WaveCueTest, AStalledReadHoldsUpOnlyItsOwnCue) {
+    list->m_waveGroups.SetDevice(2, 2);
+    list->m_waveGroups.OpenDevices(&engine);
+    const std::string stalledPath = File("stalled.wav", Level(Frames(2000), 3000));
+    Gate gate(stalledPath);
+    CWaveReader::SetReadHook([&](const std::string& path) { gate.Pass(path); });
+
+    CDSWaveEffect* playing = AddWave(File("playing.wav", Level(Frames(6000), 10000)));
+    auto* fade = AddRow<CFadeEffect>(EFFECT_FADE);
+    fade->SetTarget(playing);
+    fade->SetDuration(400);
+    fade->SetGroupVolume(1, 9000, 9000);
+    auto* wait = AddRow<CWaitEffect>(EFFECT_WAIT);
+    wait->SetDuration(300);
+    CDSWaveEffect* stalled = AddWave(stalledPath, {1});
+    CDSWaveEffect* other = AddWave(File("other.wav", Level(Frames(2000), 5000)), {2});
+
+    Go(playing);
+    Run(500);
+    ASSERT_EQ(other->Cue(), 1);
+    Prepared();
+    ASSERT_TRUE(other->IsReady());
+
+    // GO on the stalled cue: it waits for its reader, nothing else does.
+    ASSERT_EQ(stalled->Cue(), 1);
+    ASSERT_EQ(stalled->Play(PLAY_MANUAL), 1);
+    gate.WaitHeld();
+    ASSERT_EQ(fade->Cue(), 1);
+    ASSERT_EQ(fade->Play(PLAY_MANUAL), 1);
+    ASSERT_EQ(wait->Cue(), 1);
+    ASSERT_EQ(wait->Play(PLAY_MANUAL), 1);
+    ASSERT_EQ(other->Play(PLAY_MANUAL), 1);
+    ClearHeard(A());
+    ClearHeard(B());
+    Run(3000);
+
+    EXPECT_FALSE(stalled->IsReady());
+    EXPECT_EQ(wait->GetState(), STATE_IDLE);
+    EXPECT_EQ(playing->m_liveLevels.GetVolumeLeft(1), 9000);
+    // The playing cue never broke off (the stalled one adds nothing yet):
+    // full level, the fade, then a third of full level, never silence.
+    const std::vector<int32_t> a = Channel(A(), 0);
+    ASSERT_GE(a.size(), Frames(2990));
+    for (size_t i = 0; i < Frames(2990); ++i) ASSERT_NE(a[i], 0) << i;
+    EXPECT_EQ(a[Frames(2900)], 3162);
+    // The other cue sounded from the first period after its GO.
+    const std::vector<int32_t> b = Channel(B(), 0);
+    ASSERT_GE(b.size(), Frames(1900));
+    EXPECT_EQ(b[0], 5000);
+    EXPECT_EQ(b[Frames(1900)], 5000);
+
+    gate.Open();
+    ClearHeard(A());
+    Run(300);
+    EXPECT_TRUE(stalled->IsReady());
+    EXPECT_EQ(Channel(A(), 0).back(), 3162 + 3000);
+    playing->Stop();
+    stalled->Stop();
+    other->Stop();
+}
+
+// The file shrinks under a playing cue: what was read plays, then the cue
+// stops in error, the operator is told, and the autofollow does not chain.
+TEST_F(WaveCueTest, AReadErrorStopsTheCueInErrorAndChainsNothing) {
+    ShownMessages shown;
+    const std::string path = File("shrinks.wav", Ramp(Frames(8000)));
+    CDSWaveEffect* wave = AddWave(path);
+    auto* follow = AddRow(EFFECT_AUTOFOLLOW);
+    CDSWaveEffect* next = AddWave(File("next.wav", Ramp(Frames(500))));
+    Go(wave);
+    harness.Pump();
+    ASSERT_EQ(follow->GetState(), STATE_PLAYING);
+    Run(500);
+    // Past the first ringful, short of the rest.
+    ASSERT_EQ(truncate(path.c_str(), 44 + 4 * off_t(Frames(4000))), 0);
+    ASSERT_TRUE(RunUntil([&] { return wave->GetState() == STATE_IDLE; }, 9000));
+    harness.Pump();
+
+    EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, wave), std::vector<plat::WPARAM>{RELEASE_STOPPED});
+    EXPECT_EQ(wave->m_bError.load(), 1);
+    EXPECT_EQ(next->GetState(), STATE_IDLE);
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_NE(shown.texts[0].find("could not be read"), std::string::npos) << shown.texts[0];
+    // Everything read before the error was heard, in order.
+    const std::vector<long long> frames = RampFrames(A());
+    long long last = -1;
+    size_t heard = 0;
+    for (long long f : frames) {
+        if (f < 0) continue;
+        EXPECT_EQ(f, last + 1);
+        last = f;
+        ++heard;
+    }
+    EXPECT_GE(heard, Frames(3000));
+}
+
+// A cue of one output takes two voices there (the silent master and its
+// duplicate): 1,024 cued cues all get theirs.
+TEST_F(WaveCueTest, OneOutputTakesAThousandCuedCues) {
+    harness.Profile().WriteProfileInt("DSWave", "Buffers", 1);
+    ResetWaveSettings();
+    const std::string path = File("short.wav", Level(Frames(100), 100));
+    std::vector<CDSWaveEffect*> cues;
+    for (int i = 0; i < 1024; ++i) cues.push_back(AddWave(path));
+    for (CDSWaveEffect* c : cues) ASSERT_EQ(c->Cue(), 1);
+    Prepared();
+    for (size_t i = 0; i < cues.size(); ++i) ASSERT_TRUE(cues[i]->IsReady()) << i;
+    for (CDSWaveEffect* c : cues) c->Release(RELEASE_QUIET);
+}
+
+}  // namespace
+}  // namespace wavetest
