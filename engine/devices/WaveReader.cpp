@@ -9,8 +9,9 @@
 
 namespace {
 
-// Below the audio backends' own threads, above everything else.
-constexpr int kReaderPriority = 40;
+// Real time, but below the effect timer thread (and far below the audio
+// backends): a reader woken by a refill round never preempts the round.
+constexpr int kReaderPriority = 2;
 
 std::mutex g_hookMutex;
 std::shared_ptr<CWaveReader::ReadHook> g_hook;

@@ -215,16 +215,34 @@ TEST_F(WaveCueTest, AReadErrorStopsTheCueInErrorAndChainsNothing) {
 }
 
 // A cue of one output takes two voices there (the silent master and its
-// duplicate): 1,024 cued cues all get theirs.
-TEST_F(WaveCueTest, OneOutputTakesAThousandCuedCues) {
+// duplicate): 1,024 cued cues and more all get theirs, up to the output's
+// last voice; the cue after that is refused with a message and released as
+// stopped.
+TEST_F(WaveCueTest, OneOutputTakesCuesUpToItsLastVoiceAndRefusesTheNext) {
+    ShownMessages shown;
     harness.Profile().WriteProfileInt("DSWave", "Buffers", 1);
     ResetWaveSettings();
     const std::string path = File("short.wav", Level(Frames(100), 100));
     std::vector<CDSWaveEffect*> cues;
-    for (int i = 0; i < 1024; ++i) cues.push_back(AddWave(path));
+    for (uint32_t i = 0; i < plat::audio::Device::kMaxVoices / 2; ++i)
+        cues.push_back(AddWave(path));
+    ASSERT_GE(cues.size(), 1024u);
     for (CDSWaveEffect* c : cues) ASSERT_EQ(c->Cue(), 1);
     Prepared();
     for (size_t i = 0; i < cues.size(); ++i) ASSERT_TRUE(cues[i]->IsReady()) << i;
+
+    CDSWaveEffect* refused = AddWave(path);
+    ASSERT_EQ(refused->Cue(), 1);
+    Prepared();
+    EXPECT_FALSE(refused->IsReady());
+    EXPECT_EQ(refused->m_bError.load(), 1);
+    EXPECT_EQ(refused->Play(PLAY_MANUAL), 0);
+    harness.Pump();
+    EXPECT_EQ(refused->GetState(), STATE_IDLE);
+    EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, refused),
+              std::vector<plat::WPARAM>{RELEASE_STOPPED});
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.texts[0], "No sound voice is free on Card A [1]: the cue was refused.");
     for (CDSWaveEffect* c : cues) c->Release(RELEASE_QUIET);
 }
 
