@@ -1,19 +1,19 @@
 // Mixer cost: how many simultaneous voices (stereo, 16-bit, 44.1 kHz, looping,
 // each at its own level and pan) one core mixes in real time, on a 48 kHz
-// device (rate conversion with each libsamplerate converter the layer may
-// use) and on a 44.1 kHz device (no conversion).
+// device (rate conversion with each converter a device may use) and on a
+// 44.1 kHz device (no conversion). The Cues rows play what a wave cue really
+// adds per output: a silent master and the duplicate heard, so two voices of
+// which one converts.
 //
 // Columns: voices_per_core is the real-time capacity of one core at that load
 // (seconds of voice mixed per second of CPU); cpu_per_voice_pct the share of
-// a core one voice takes, in percent.
-//
-// On the development machine (8 cores at 2.1 GHz, busy): SRC_LINEAR about
-// 1700 voices per core, SRC_SINC_FASTEST about 240, no conversion about
-// 10000. Linear interpolation is the only converter that reaches 256 voices
-// per core with room to spare, so devices use it unless told otherwise.
+// a core one voice takes, in percent; worst_period_pct the costliest period
+// against its own duration, in percent of a core. Every voice starts at once,
+// as a GO does, so a converter that works in blocks (libsoxr) spends its
+// blocks in the same periods: worst_period_pct shows that peak.
 #include <benchmark/benchmark.h>
-#include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -27,6 +27,7 @@
 namespace {
 
 using plat::audio::Buffer;
+using plat::audio::ConverterType;
 using plat::audio::TestDevice;
 using plat::audio::WaveFormat;
 
@@ -49,10 +50,12 @@ std::unique_ptr<Buffer> MakeVoice(TestDevice& device, int index) {
     }
     std::memcpy(p, samples.data(), n);
     buffer->Unlock(p, n);
-    buffer->SetVolume(-600 - (index % 7) * 100);
-    buffer->SetPan((index % 21) * 1000 - 10000);
-    buffer->Play(true);
     return buffer;
+}
+
+void SetLevel(Buffer& buffer, int index) {
+    buffer.SetVolume(-600 - (index % 7) * 100);
+    buffer.SetPan((index % 21) * 1000 - 10000);
 }
 
 double ThreadCpuSeconds() {
@@ -61,26 +64,40 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void MixVoices(benchmark::State& state, uint32_t deviceRate, int converter) {
+// `cues`: each voice heard is the duplicate of a silent master, as a cue plays.
+void MixVoices(benchmark::State& state, uint32_t deviceRate, ConverterType converter, bool cues) {
     const int voices = int(state.range(0));
     TestDevice device(WaveFormat::Pcm(deviceRate, 2, 16));
     device.SetConverterType(converter);
     std::vector<std::unique_ptr<Buffer>> buffers;
     for (int i = 0; i < voices; ++i) {
-        buffers.push_back(MakeVoice(device, i));
-        if (!buffers.back()) {
+        std::unique_ptr<Buffer> voice = MakeVoice(device, i);
+        if (voice && cues) {
+            std::unique_ptr<Buffer> heard;
+            voice->SetVolume(plat::audio::DSBVOLUME_MIN);
+            voice->Play(true);
+            if (voice->Duplicate(device, &heard) != 0) heard.reset();
+            buffers.push_back(std::move(voice));
+            voice = std::move(heard);
+        }
+        if (!voice) {
             state.SkipWithError("a buffer could not be created");
             return;
         }
+        SetLevel(*voice, i);
+        voice->Play(true);
+        buffers.push_back(std::move(voice));
     }
     std::vector<float> out(size_t(kPeriod) * 2);
-    device.MixInto(out.data(), kPeriod);  // every voice latched and its converter primed
+    device.MixInto(out.data(), kPeriod);  // every voice latched and its converter taken
 
-    double cpu = 0;
+    double cpu = 0, worst = 0;
     for (auto _ : state) {
         const double before = ThreadCpuSeconds();
         device.MixInto(out.data(), kPeriod);
-        cpu += ThreadCpuSeconds() - before;
+        const double spent = ThreadCpuSeconds() - before;
+        cpu += spent;
+        worst = std::max(worst, spent);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -88,6 +105,7 @@ void MixVoices(benchmark::State& state, uint32_t deviceRate, int converter) {
     state.counters["voices"] = voices;
     state.counters["voices_per_core"] = cpu > 0 ? voiceSeconds / cpu : 0;
     state.counters["cpu_per_voice_pct"] = voiceSeconds > 0 ? 100 * cpu / voiceSeconds : 0;
+    state.counters["worst_period_pct"] = 100 * worst / (double(kPeriod) / deviceRate);
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {
@@ -95,8 +113,14 @@ void Arguments(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK_CAPTURE(MixVoices, To48kLinear, 48000, SRC_LINEAR)->Apply(Arguments);
-BENCHMARK_CAPTURE(MixVoices, To48kSincFastest, 48000, SRC_SINC_FASTEST)->Apply(Arguments);
-BENCHMARK_CAPTURE(MixVoices, To44k1NoConversion, 44100, SRC_LINEAR)->Apply(Arguments);
+BENCHMARK_CAPTURE(MixVoices, To48kHighQuality, 48000, ConverterType::HighQuality, false)
+    ->Apply(Arguments);
+BENCHMARK_CAPTURE(MixVoices, To48kSincFastest, 48000, ConverterType::SincFastest, false)
+    ->Apply(Arguments);
+BENCHMARK_CAPTURE(MixVoices, To48kLinear, 48000, ConverterType::Linear, false)->Apply(Arguments);
+BENCHMARK_CAPTURE(MixVoices, CuesTo48kHighQuality, 48000, ConverterType::HighQuality, true)
+    ->Apply(Arguments);
+BENCHMARK_CAPTURE(MixVoices, To44k1NoConversion, 44100, ConverterType::HighQuality, false)
+    ->Apply(Arguments);
 
 }  // namespace

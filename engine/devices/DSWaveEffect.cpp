@@ -217,7 +217,10 @@ bool CDSWaveEffect::Install() {
         plat::log::Warn("wave cue " + m_strFilePath + ": no voice free on " + refused);
         m_strRefusedDevice = refused;
     }
-    if (!refused.empty() || !m_buffers[0] || !m_stream->Install(m_buffers[0])) {
+    std::vector<std::shared_ptr<Buffer>> sounding;
+    for (int g = 1; g <= kGroups; ++g)
+        if (m_buffers[g]) sounding.push_back(m_buffers[g]);
+    if (!refused.empty() || !m_buffers[0] || !m_stream->Install(m_buffers[0], sounding)) {
         std::shared_ptr<CWaveStream> keep = m_stream;  // a failed install is not a failed file
         ReleaseBuffers();
         m_stream = std::move(keep);
@@ -226,6 +229,7 @@ bool CDSWaveEffect::Install() {
     m_nLength = m_stream->GetLength();
     m_nPlaysLeft = m_stream->GetPlaysLeft();
     m_nWriteOffset = 0;
+    CWaveReader::Instance().Submit(m_stream);  // for the converters
     return true;
 }
 

@@ -48,8 +48,18 @@ void CWaveStream::Serve() {
         return;
     }
     if (GetStatus() != PREPARED) return;
+    PrepareConverters();
     if (m_nRestore.load() == RESTORE_ASKED) Restore();
     FillPending();
+}
+
+void CWaveStream::PrepareConverters() {
+    std::vector<std::shared_ptr<plat::audio::Buffer>> sounding;
+    {
+        std::lock_guard lock(m_mutex);
+        sounding.swap(m_sounding);
+    }
+    for (const auto& buffer : sounding) buffer->PrepareConverter();
 }
 
 void CWaveStream::Restore() {
@@ -317,7 +327,8 @@ void CWaveStream::FillPending() {
 // ---------------------------------------------------------------------------
 // The cue's side
 
-bool CWaveStream::Install(const std::shared_ptr<plat::audio::Buffer>& master) {
+bool CWaveStream::Install(const std::shared_ptr<plat::audio::Buffer>& master,
+                          std::vector<std::shared_ptr<plat::audio::Buffer>> sounding) {
     if (GetStatus() != PREPARED || !master) return false;
     void* p1 = nullptr;
     DWORD n1 = 0;
@@ -326,6 +337,7 @@ bool CWaveStream::Install(const std::shared_ptr<plat::audio::Buffer>& master) {
     master->Unlock(p1, n1);
     std::lock_guard lock(m_mutex);
     m_master = master;
+    m_sounding = std::move(sounding);
     m_nCountdown = m_nImageSound;
     m_bSoundOver = m_bImageEnds;
     m_image.clear();
@@ -370,6 +382,7 @@ void CWaveStream::Cancel() {
     m_bCancelled = true;
     std::lock_guard lock(m_mutex);
     m_master.reset();
+    m_sounding.clear();
     m_pending.clear();
     m_nPendingBytes = 0;
 }

@@ -73,8 +73,11 @@ public:
     int GetLength() const { return m_length; }
     int GetPlaysLeft() const { return m_playsLeftAtStart; }
     // Copies the prepared ringful into the master's memory and keeps the
-    // master for the refills. False when the buffer cannot be written.
-    bool Install(const std::shared_ptr<plat::audio::Buffer>& master);
+    // master for the refills; a reader thread then makes the rate converters
+    // of the buffers that will sound, so the GO does not. False when the
+    // master cannot be written.
+    bool Install(const std::shared_ptr<plat::audio::Buffer>& master,
+                 std::vector<std::shared_ptr<plat::audio::Buffer>> sounding);
     // The devices consumed `bytes` from `offset`: true when the reader must be
     // woken to fill them. A region still unfilled when the devices come round
     // to it again counts as a late reader.
@@ -106,6 +109,7 @@ private:
     };
 
     void Prepare();
+    void PrepareConverters();
     void FillPending();
     bool OpenFile();
     bool Position();
@@ -156,6 +160,7 @@ private:
     // Shared with the cue, under m_mutex.
     mutable std::mutex m_mutex;
     std::shared_ptr<plat::audio::Buffer> m_master;
+    std::vector<std::shared_ptr<plat::audio::Buffer>> m_sounding;  // converters to make
     struct Region {
         plat::DWORD offset;
         plat::DWORD bytes;

@@ -30,7 +30,9 @@ bool IsMemberLost(const detail::Voice& v) {
 // A member's position as the family sees it: a seek the member's mixer has
 // not taken yet counts as done.
 uint32_t PositionOf(const detail::Voice& v, uint64_t seek, bool* running) {
-    const uint64_t word = v.published.load();
+    // Acquires what the mixer released with it: the samples before the
+    // position are consumed and may be rewritten.
+    const uint64_t word = v.published.load(std::memory_order_acquire);
     if (detail::SequenceOf(word) != detail::SequenceOf(seek)) {
         *running = false;
         return detail::FrameOf(seek);
@@ -102,19 +104,26 @@ HRESULT Buffer::Unlock(void* p1, DWORD n1, void* p2, DWORD n2) {
                n <= DWORD(f.data.get() + f.bytes - b);
     };
     if (!inside(p1, n1) || !inside(p2, n2)) return DSERR_INVALIDPARAM;
-    // What was written is seen by the mixer once it acquires the next command.
-    std::atomic_thread_fence(std::memory_order_release);
+    // Publishes what was written: every Mix() from the next on acquires it
+    // before it reads the samples.
+    voice_->family->writes.fetch_add(1, std::memory_order_release);
     return DS_OK;
 }
 
 HRESULT Buffer::Play(bool looping) {
     if (IsLost()) return DSERR_BUFFERLOST;
-    voice_->request.store(detail::Voice::kPlay | (looping ? detail::Voice::kLoop : 0));
+    voice_->request.store(detail::Voice::kPlay | (looping ? detail::Voice::kLoop : 0),
+                          std::memory_order_release);
+    mixer_->PrepareConverter(*voice_, detail::Mixer::PrepareReason::Level);
     return DS_OK;
 }
 
+void Buffer::PrepareConverter() {
+    mixer_->PrepareConverter(*voice_, detail::Mixer::PrepareReason::Ahead);
+}
+
 HRESULT Buffer::Stop() {
-    voice_->request.store(0);
+    voice_->request.store(0, std::memory_order_release);
     return DS_OK;
 }
 
@@ -124,7 +133,8 @@ HRESULT Buffer::GetStatus(DWORD* status) const {
         *status = DSBSTATUS_BUFFERLOST;
         return DS_OK;
     }
-    const uint32_t request = voice_->request.load();
+    const uint32_t request = voice_->request.load(std::memory_order_acquire);
+    mixer_->PrepareConverter(*voice_, detail::Mixer::PrepareReason::Poll);
     *status = 0;
     if (request & detail::Voice::kPlay) {
         *status |= DSBSTATUS_PLAYING;
@@ -137,17 +147,28 @@ HRESULT Buffer::GetCurrentPosition(DWORD* play, DWORD* write) const {
     detail::Family& f = *voice_->family;
     std::lock_guard lock(f.mutex);
     const uint64_t seek = f.seek.load();
+    // Read before the members (see Mixer::Latch): a duplicate that starts
+    // reads from here, behind what the master consumed.
+    const uint64_t leaderState = f.leaderState.load();
     const detail::Voice& reference = f.leader ? *f.leader : *voice_;
     bool running = false;
     const uint32_t position = PositionOf(reference, seek, &running);
-    // The least advanced playing member bounds what may be rewritten.
+    // The least advanced playing member bounds what may be rewritten, and
+    // while a member is not playing, so does where it would start.
     int64_t least = 0;
+    bool anyStill = false;
     for (const detail::Voice* member : f.members) {
         if (member == &reference) continue;
         bool memberRunning = false;
         const uint32_t p = PositionOf(*member, seek, &memberRunning);
-        if (memberRunning) least = std::min(least, detail::RingDistance(p, position, f.frames));
+        if (memberRunning)
+            least = std::min(least, detail::RingDistance(p, position, f.frames));
+        else
+            anyStill = true;
     }
+    if (anyStill && f.leader && detail::SequenceOf(leaderState) == detail::SequenceOf(seek))
+        least =
+            std::min(least, detail::RingDistance(detail::FrameOf(leaderState), position, f.frames));
     const int64_t frames = f.frames;
     const uint32_t writeFrame = uint32_t(((int64_t(position) + least) % frames + frames) % frames);
     uint32_t playFrame = position;
@@ -163,7 +184,11 @@ HRESULT Buffer::SetCurrentPosition(DWORD offset) {
     if (offset >= f.bytes) return DSERR_INVALIDPARAM;
     std::lock_guard lock(f.mutex);
     const uint32_t sequence = ++f.seekSequence;
-    f.seek.store(uint64_t(sequence) << 32 | (offset / f.format.blockAlign));
+    f.seek.store(uint64_t(sequence) << 32 | (offset / f.format.blockAlign),
+                 std::memory_order_release);
+    // Every member starts afresh there: converters already fed will not do.
+    for (detail::Voice* member : f.members)
+        member->mixer->PrepareConverter(*member, detail::Mixer::PrepareReason::Seek);
     return DS_OK;
 }
 
@@ -172,7 +197,8 @@ HRESULT Buffer::SetLevels(bool volume, LONG value) {
     uint64_t next;
     do {
         next = volume ? PackLevels(value, PanOf(levels)) : PackLevels(VolumeOf(levels), value);
-    } while (!voice_->levels.compare_exchange_weak(levels, next));
+    } while (!voice_->levels.compare_exchange_weak(levels, next, std::memory_order_acq_rel));
+    mixer_->PrepareConverter(*voice_, detail::Mixer::PrepareReason::Level);
     return DS_OK;
 }
 
@@ -227,7 +253,7 @@ HRESULT Buffer::Duplicate(Device& device, std::unique_ptr<Buffer>* duplicate) co
         if (!device.mixer_->owner) return DSERR_INVALIDCALL;
     }
     auto voice = std::make_unique<detail::Voice>(voice_->family, false, device.GetConverterType());
-    if (!voice->converter) return DSERR_OUTOFMEMORY;
+    if (!voice->fallback) return DSERR_OUTOFMEMORY;
     voice->levels.store(voice_->levels.load());
     voice->mixer = device.mixer_.get();
     voice->generation.store(device.mixer_->generation.load());
@@ -244,9 +270,12 @@ HRESULT Buffer::Duplicate(Device& device, std::unique_ptr<Buffer>* duplicate) co
         f.members.push_back(voice.get());
     }
     if (!device.mixer_->Attach(voice.get())) {
-        std::lock_guard lock(f.mutex);
-        std::erase(f.members, voice.get());
-        return DSERR_OUTOFMEMORY;
+        {
+            std::lock_guard lock(f.mutex);
+            std::erase(f.members, voice.get());
+        }
+        device.ReportNoVoice();
+        return DSERR_ALLOCATED;
     }
     duplicate->reset(new Buffer(device.mixer_, std::move(voice)));
     return DS_OK;

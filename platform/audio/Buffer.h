@@ -4,10 +4,19 @@
 //
 // Positions are byte offsets. The write cursor is the point up to which the
 // mixer has consumed the samples: everything before it (back to the previous
-// write cursor) may be rewritten. The play cursor is where the period the
-// device plays now began. A stopped buffer keeps its position; Play resumes
-// there. A buffer played without looping stops at its end and goes back to 0.
-// A silent buffer (volume -10000) still advances in real time.
+// write cursor) may be rewritten. A converting mixer reads a little ahead of
+// what is heard (some 25 ms with the high-quality converter), so the cursor
+// runs that much ahead. The play cursor is where the period the device plays
+// now began. A buffer played without looping stops at its end and goes back
+// to 0. A silent buffer (volume -10000) still advances in real time.
+//
+// Stop fades the buffer out over 5 ms before it really stops: GetStatus says
+// stopped at once, but the position moves on over the fade. The position
+// kept is where the fade ended (what the fade played counts as played, and
+// with a converter, what it read ahead), and Play resumes exactly there, at
+// the buffer's level and with the converter's state kept, so a resume
+// continues the sound without a gap. Play during the fade glides back up.
+// SetVolume and SetPan glide to the new level over 10 ms.
 //
 // Duplicates share the sample memory of their master and have their own
 // volume, pan and play state, on any device. They follow the master on one
@@ -22,7 +31,21 @@
 // runs on its own device's clock. A position set on one member applies to
 // all of them.
 //
-// Methods are safe on any thread except the audio thread.
+// Threading: every method may be called on any thread but the audio thread,
+// while the device mixes, and from several threads at once, with these
+// limits:
+// - Lock/Unlock: one writer thread at a time per family. The regions Lock
+//   gives belong to that writer until Unlock, which publishes what was
+//   written (a release the mixer acquires each period). Write only behind
+//   the write cursor that GetCurrentPosition gave (it acquires the mixer's
+//   release of that cursor): that part is no longer read.
+// - Play, Stop, SetVolume, SetPan, SetCurrentPosition, GetStatus,
+//   GetCurrentPosition, GetVolume, GetPan and Restore may come from any
+//   thread at any time; the last call wins.
+// - The destructor runs when no other call on that buffer is in progress.
+// Play, SetVolume, SetPan and SetCurrentPosition may make the converter an
+// audible buffer needs when its rate differs from the device's (a fraction
+// of a millisecond); nothing else allocates.
 #include <memory>
 
 #include "platform/audio/AudioTypes.h"
@@ -54,7 +77,11 @@ public:
     HRESULT Unlock(void* p1, DWORD n1, void* p2 = nullptr, DWORD n2 = 0);
 
     HRESULT Play(bool looping);
-    HRESULT Stop();
+    // Makes now the rate converter this buffer will need once it sounds, so
+    // that neither Play nor a level change has to: for a thread that prepares
+    // sounds ahead of a GO. Nothing when its rate is the device's.
+    void PrepareConverter();
+    HRESULT Stop();                          // fades out over 5 ms, then stops; see above
     HRESULT GetStatus(DWORD* status) const;  // DSBSTATUS_* flags
 
     HRESULT GetCurrentPosition(DWORD* play, DWORD* write) const;
@@ -72,7 +99,9 @@ public:
     HRESULT Restore();
 
     // A new member of this buffer's family on `device` (any device, this one
-    // included), stopped, with this buffer's volume and pan.
+    // included), stopped, with this buffer's volume and pan. It takes one of
+    // the device's voices: DSERR_ALLOCATED (and a warning in the trace) when
+    // every one is in use.
     HRESULT Duplicate(Device& device, std::unique_ptr<Buffer>* duplicate) const;
 
     const WaveFormat& GetFormat() const;

@@ -4,18 +4,22 @@
 // Every device mixes in software. Each period the backend asks for, the mixer
 // reads every playing buffer from its position, converts its samples to
 // floats (8-bit unsigned, 16, 24 and 32-bit signed PCM; 32-bit keeps the 24
-// bits a float holds), converts its rate to the device's with libsamplerate
-// when the two differ, maps its channels, applies the buffer's gains, sums,
-// and rounds the sum to the primary format's sample width, clipping. A buffer
-// at the device's own format, at volume 0 and pan 0, comes out bit for bit.
+// bits a float holds), converts its rate to the device's when the two differ
+// (see SetConverterType), maps its channels, applies the buffer's gains and
+// sums, all in floats. A float backend (RtAudio, the Null output) takes the
+// sum as it is, clipped to full scale; an integer output (the TestDevice's
+// capture) gets it rounded to the primary format's sample width, clipping.
+// A buffer at the device's own format, at volume 0 and pan 0, comes out bit
+// for bit either way. What is not a number never reaches the output.
 //
 // Channels: mono goes to the first two outputs; a source with more channels
 // than the device keeps its first ones (front left and right come first in a
 // wave file); a mono device gets the average of the first two. Left and right
 // take the gains of the gain law (left dB = (volume + min(0, -pan)) / 100,
 // right dB = (volume + min(0, pan)) / 100, -10000 and below exact silence);
-// further channels the volume alone. A level change glides over one period,
-// so it does not click; a buffer that starts takes its level at once. A buffer
+// further channels the volume alone. A level change glides over 10 ms and a
+// stop fades out over 5 ms (the buffer plays on meanwhile, see Buffer::Stop),
+// so neither clicks; a buffer that starts takes its level at once. A buffer
 // whose rate is more than 256 times the device's, or under 1/256 of it, is
 // not converted: it advances in silence.
 //
@@ -24,15 +28,19 @@
 // pitch.
 //
 // Real time: the mixing runs on the backend's callback and never allocates,
-// locks or touches a file. Converters and scratch memory are allocated on the
-// caller's thread (with the device and with each buffer); commands reach the
-// mixer through atomics only, and memory is freed off the audio thread (see
-// Mixer.h for the protocol).
+// locks or touches a file; the mixing thread flushes denormals to zero.
+// Scratch memory is allocated with the device and converters on a caller's
+// thread, only for a buffer that is heard (a silent one costs none); commands
+// reach the mixer through atomics only, and memory is freed off the audio
+// thread (see Mixer.h for the protocol). Each device has kMaxVoices voices: a
+// buffer or a duplicate takes one.
+//
+// Opening, loss and restore are written to the trace (plat::log), from the
+// caller's thread that notices them, never from the callback.
 //
 // Methods are called on any thread but the audio thread.
-#include <samplerate.h>
-
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +55,17 @@ class Buffer;
 namespace detail {
 class Mixer;
 }
+
+// How the backend's callbacks went since the device opened (or the last
+// ResetStatistics). Under- and overruns are the ones the backend reports.
+struct DeviceStatistics {
+    uint64_t callbacks = 0;
+    uint64_t underruns = 0;
+    uint64_t overruns = 0;
+    double lastCallbackUs = 0;  // time spent mixing, per callback
+    double maxCallbackUs = 0;
+    double totalCallbackUs = 0;
+};
 
 class Device {
 public:
@@ -63,17 +82,26 @@ public:
     WaveFormat GetFormat() const;
     // The format the backend really runs at. A JACK server has one rate and
     // a card a limited number of outputs: the mixer then mixes at that rate
-    // and channel count, still rounded to the primary sample width.
+    // and channel count.
     virtual WaveFormat GetOutputFormat() const { return GetFormat(); }
 
-    // A silent, stopped buffer of `bytes` (rounded down to whole frames) in
-    // `format`, at volume 0 and pan 0, positioned at 0.
-    HRESULT CreateBuffer(const WaveFormat& format, DWORD bytes, std::unique_ptr<Buffer>* buffer);
+    static constexpr uint32_t kMaxVoices = 4096;
 
-    // The libsamplerate converter for buffers created from now on (SRC_LINEAR
-    // by default: see bench/mixer.cpp for the cost of each).
-    void SetConverterType(int type) { converterType_.store(type); }
-    int GetConverterType() const { return converterType_.load(); }
+    // A silent, stopped buffer of `bytes` (rounded down to whole frames) in
+    // `format`, at volume 0 and pan 0, positioned at 0. It takes one of the
+    // device's voices: DSERR_ALLOCATED (and a warning in the trace) when every
+    // one is in use.
+    HRESULT CreateBuffer(const WaveFormat& format, DWORD bytes, std::unique_ptr<Buffer>* buffer);
+    // Voices taken by buffers and duplicates on this device.
+    uint32_t GetVoicesInUse() const;
+
+    // The rate converter for buffers created from now on: HighQuality by
+    // default (see bench/mixer.cpp for the cost of each).
+    void SetConverterType(ConverterType type) { converterType_.store(type); }
+    ConverterType GetConverterType() const { return converterType_.load(); }
+
+    DeviceStatistics GetStatistics() const;
+    void ResetStatistics();
 
     // True while the backend has stopped by itself (a sound server that went
     // away). Its buffers then report DSBSTATUS_BUFFERLOST until restored.
@@ -89,11 +117,22 @@ protected:
     virtual bool Recover() { return true; }
     // Whether the backend stopped by itself since it was started.
     virtual bool PollLost() { return false; }
-    // Every buffer of the device stops and reports itself lost.
+    // Every buffer of the device stops and reports itself lost. A caller's
+    // thread only (it writes to the trace).
     void MarkLost();
 
-    // The backend's callback: see detail::Mixer::Mix.
+    // The backend's callback: see detail::Mixer::Mix; kFloatBits for a float
+    // backend. Counts the callback and its time.
+    static constexpr uint32_t kFloatBits = 0;  // as detail::Mixer::kFloatBits
     void Mix(float* out, uint32_t frames, uint32_t rate, uint32_t channels, uint32_t bits) noexcept;
+    // From the callback: the backend reports an under- or overrun.
+    void CountDropouts(bool underrun, bool overrun) noexcept;
+    // For a backend that plays nothing (it mixes with a null output): its
+    // buffers never get a converter. From its constructor.
+    void SetPlaysNothing();
+    // The backend now runs at GetOutputFormat()'s rate: a caller's thread,
+    // without the device's lock.
+    void OutputRateChanged();
 
     // Backends call this first in their destructor, before they stop their
     // callback: no caller reaches the backend afterwards, and buffers that
@@ -104,13 +143,27 @@ private:
     friend class Buffer;
     // For Buffer::Restore, with the mixer's owner lock held.
     bool RecoverFromLoss();
+    // A voice refused: written to the trace.
+    void ReportNoVoice();
+    // Dropouts counted since the last report, written to the trace.
+    void ReportDropouts();
 
     const std::string description_;
     mutable std::mutex mutex_;
     WaveFormat primary_;
-    std::atomic<int> converterType_{SRC_LINEAR};
+    std::atomic<ConverterType> converterType_{ConverterType::HighQuality};
     std::shared_ptr<detail::Mixer> mixer_;
     detail::Mixer* mixerRaw_;  // for the callback: never changes
+
+    // Written by the callback, read by callers.
+    std::atomic<uint64_t> callbacks_{0};
+    std::atomic<uint64_t> underruns_{0};
+    std::atomic<uint64_t> overruns_{0};
+    std::atomic<uint64_t> lastNs_{0};
+    std::atomic<uint64_t> maxNs_{0};
+    std::atomic<uint64_t> totalNs_{0};
+    uint64_t reportedDropouts_ = 0;  // these two under mutex_
+    std::chrono::steady_clock::time_point reportedAt_;
 };
 
 }  // namespace plat::audio

@@ -12,6 +12,28 @@
 
 namespace plat::audio {
 
+// The frames a real-time output owes at each tick of a millisecond clock.
+// Time that goes backwards owes nothing and counting starts again from
+// there; a jump forward of more than kMaxCatchUpMs owes only kMaxCatchUpMs
+// (the rest is skipped), so a clock that misbehaves never makes the output
+// spin or mix a giant block. One thread only.
+class FramePacer {
+public:
+    static constexpr uint64_t kMaxCatchUpMs = 1000;
+
+    explicit FramePacer(uint64_t nowMs = 0, uint32_t rate = 0)
+        : rate_(rate), baseMs_(nowMs), lastMs_(nowMs) {}
+    // A new rate counts from the last tick: time never goes unconsumed.
+    // *skipped tells whether time was skipped or went back.
+    uint64_t Due(uint64_t nowMs, uint32_t rate, bool* skipped = nullptr);
+
+private:
+    uint32_t rate_;
+    uint64_t baseMs_;
+    uint64_t lastMs_;
+    uint64_t consumed_ = 0;  // frames since baseMs_
+};
+
 class NullDevice : public Device {
 public:
     static constexpr UINT kPeriodMs = 10;
@@ -25,12 +47,10 @@ protected:
 private:
     void Tick();
 
-    // Rate and channels, packed, read by the timer thread.
+    // Rate, channels and width, packed, read by the timer thread.
     std::atomic<uint64_t> packed_;
-    uint32_t tickRate_ = 0;
-    uint64_t baseMs_ = 0;
-    uint64_t lastTickMs_ = 0;
-    uint64_t consumed_ = 0;  // frames since baseMs_
+    FramePacer pacer_;  // the timer thread's
+    bool named_ = false;
     MultimediaTimer timer_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/DeviceEnumerator.h"
+#include "platform/core/Log.h"
 
 namespace plat::audio {
 
@@ -36,8 +37,18 @@ RtAudioDevice::RtAudioDevice(int api, std::string name, std::string description)
 
 std::unique_ptr<RtAudioDevice> RtAudioDevice::Open(int api, const std::string& name,
                                                    std::string description, std::string* error) {
-    std::unique_ptr<RtAudioDevice> device(new RtAudioDevice(api, name, std::move(description)));
-    if (!device->OpenStream(device->applied_, error)) return nullptr;
+    std::unique_ptr<RtAudioDevice> device(new RtAudioDevice(api, name, description));
+    std::string reason;
+    if (!device->OpenStream(device->applied_, &reason)) {
+        log::Warn("Sound output \"" + description + "\" could not be opened: " + reason);
+        if (error) *error = reason;
+        return nullptr;
+    }
+    device->OutputRateChanged();
+    const WaveFormat output = device->GetOutputFormat();
+    log::Info("Sound output \"" + description + "\" opened at " +
+              std::to_string(output.samplesPerSec) + " Hz, " + std::to_string(output.channels) +
+              " channels");
     return device;
 }
 
@@ -108,12 +119,15 @@ void RtAudioDevice::CloseStream() {
     started_ = false;
 }
 
-int RtAudioDevice::Callback(void* out, void*, unsigned int frames, double, unsigned int,
+int RtAudioDevice::Callback(void* out, void*, unsigned int frames, double, unsigned int status,
                             void* user) {
     auto* self = static_cast<RtAudioDevice*>(user);
+    if (status)
+        self->CountDropouts((status & RTAUDIO_OUTPUT_UNDERFLOW) != 0,
+                            (status & RTAUDIO_INPUT_OVERFLOW) != 0);
+    // The stream carries floats: the mix goes out at its full resolution.
     self->Mix(static_cast<float*>(out), frames, self->rate_.load(std::memory_order_relaxed),
-              self->channels_.load(std::memory_order_relaxed),
-              self->bits_.load(std::memory_order_relaxed));
+              self->channels_.load(std::memory_order_relaxed), kFloatBits);
     return 0;
 }
 

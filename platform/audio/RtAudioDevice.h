@@ -1,17 +1,17 @@
 #pragma once
 // A device on a sound system RtAudio reaches: JACK, PulseAudio or ALSA.
 //
-// The stream always carries 32-bit floats; the mixer has already rounded them
-// to the primary sample width. It runs at the primary rate when the device
-// offers it, else at the device's own rate (a JACK server has exactly one),
-// with as many of the primary channels as the device has outputs. A format
-// change that alters neither reopens nothing. Under JACK the client takes the
-// name DeviceEnumerator::GetClientName() and its ports ("outport 0", ...) are
-// connected to the device's inputs.
+// The stream always carries 32-bit floats, the mix at its full resolution
+// (the primary sample width is not applied: a fade keeps its tail). It runs at the primary rate
+// when the device offers it, else at the device's own rate (a JACK server has exactly one), with as
+// many of the primary channels as the device has outputs. A format change that alters neither
+// reopens nothing. Under JACK the client takes the name DeviceEnumerator::GetClientName() and its
+// ports ("outport 0", ...) are connected to the device's inputs.
 //
 // Every RtAudio error is caught here: opening fails with a reason, and a
 // stream that stops by itself (the server went away) makes the device lost
-// until a buffer's Restore() reopens it.
+// until a buffer's Restore() reopens it. Under- and overruns the callback
+// reports are counted (Device::GetStatistics).
 #include <atomic>
 #include <memory>
 #include <string>
@@ -57,7 +57,7 @@ private:
     // Read by the callback.
     std::atomic<uint32_t> rate_{0};
     std::atomic<uint32_t> channels_{0};
-    std::atomic<uint32_t> bits_{16};
+    std::atomic<uint32_t> bits_{16};  // reported only: the stream is float
 };
 
 }  // namespace plat::audio

@@ -41,6 +41,10 @@ void TestDevice::MixInto(float* out, uint32_t frames) noexcept {
     Mix(out, frames, format_.samplesPerSec, format_.channels, format_.bitsPerSample);
 }
 
+void TestDevice::MixFloat(float* out, uint32_t frames) noexcept {
+    Mix(out, frames, format_.samplesPerSec, format_.channels, kFloatBits);
+}
+
 std::vector<uint8_t> TestDevice::CapturedBytes() const {
     const unsigned bytes = format_.bitsPerSample / 8;
     std::vector<uint8_t> out;

@@ -3,7 +3,8 @@
 // what it mixed, so tests compare the output sample by sample. Tests move it
 // on together with the ManualClock: Advance(ms) on the clock, RenderMs(ms)
 // here. The capture is kept in the integer range of the primary sample width
-// each period was mixed at (8-bit as -128..127).
+// each period was mixed at (8-bit as -128..127): it is an integer output.
+// MixFloat gives what a float backend gets.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     void RenderMs(uint64_t ms);
     // Mixes into `out` (frames x channels floats) and keeps nothing: for benchmarks.
     void MixInto(float* out, uint32_t frames) noexcept;
+    // The same as a float backend (RtAudio, the Null output) gets it: not
+    // rounded to the sample width.
+    void MixFloat(float* out, uint32_t frames) noexcept;
 
     const std::vector<int32_t>& Captured() const { return captured_; }
     // The capture as the bytes a device of the present primary format plays.
@@ -33,6 +37,8 @@ public:
 
     // A backend that stops by itself: every buffer becomes lost.
     void SimulateLoss() { MarkLost(); }
+    // A backend that reports an under- or overrun.
+    void SimulateDropouts(bool underrun, bool overrun) { CountDropouts(underrun, overrun); }
     // Whether a lost device comes back on Restore (true by default).
     void SetRecoverable(bool recoverable) { recoverable_ = recoverable; }
     // A driver that refuses every primary format.

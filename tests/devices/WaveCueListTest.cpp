@@ -137,7 +137,8 @@ TEST_F(WaveCueTest, PreemptionStopsACueOnlyWhereItHappens) {
     EXPECT_EQ(a->GetState(), STATE_PLAYING);
     size_t fromA = CapturedFrames(A()), fromB = CapturedFrames(B());
     Run(300);
-    for (int32_t v : Channel(A(), 0, fromA)) ASSERT_EQ(v, 2000);
+    // A fades out of group 1 over a few milliseconds; then B alone.
+    for (int32_t v : Channel(A(), 0, fromA + Frames(10))) ASSERT_EQ(v, 2000);
     const std::vector<int32_t> group2 = Channel(B(), 0, fromB);
     for (size_t i = 1; i < group2.size(); ++i) ASSERT_EQ(group2[i], group2[i - 1] + 1) << i;
 

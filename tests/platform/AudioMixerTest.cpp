@@ -98,34 +98,84 @@ INSTANTIATE_TEST_SUITE_P(Levels, AudioLevelTest,
                                            LevelCase{"SilentThroughPan", -5000, -5000, 0.00316, 0}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AudioMixerTest, ALevelChangeGlidesOverOnePeriod) {
+TEST_F(AudioMixerTest, ALevelChangeGlidesOverTenMillisecondsWhateverThePeriod) {
+    for (uint32_t period : {64u, 1000u}) {
+        TestDevice device(kCd);
+        auto buffer = MakeBuffer(device, kCd, Samples(4000 * 2, 20000));
+        buffer->Play(false);
+        device.Render(100);
+        ASSERT_EQ(buffer->SetVolume(plat::audio::DSBVOLUME_MIN), DS_OK);
+        for (int i = 0; i < 8; ++i) device.Render(period);
+        const Samples left = Channel(device.Captured(), 2, 0);
+        // Down from full level to nothing across 441 frames, never back up.
+        EXPECT_EQ(left[99], 20000);
+        EXPECT_GT(left[100], 19900);
+        EXPECT_NEAR(left[100 + 220], 10000, 100);
+        EXPECT_GT(left[100 + 439], 0);
+        EXPECT_EQ(left[100 + 440], 0);
+        for (size_t i = 101; i < left.size(); ++i) ASSERT_LE(left[i], left[i - 1]) << i;
+        EXPECT_EQ(Peak(Slice(left, 541, 400)), 0);
+    }
+}
+
+TEST_F(AudioMixerTest, StopFadesOutOverFiveMillisecondsAndPlayDuringTheFadeComesBack) {
     TestDevice device(kCd);
     auto buffer = MakeBuffer(device, kCd, Samples(4000 * 2, 20000));
     buffer->Play(false);
     device.Render(100);
-    ASSERT_EQ(buffer->SetVolume(plat::audio::DSBVOLUME_MIN), DS_OK);
-    device.Render(400);
-    device.Render(400);
-    const Samples left = Channel(device.Captured(), 2, 0);
-    // Down from full level to nothing across the first period, never back up.
-    EXPECT_EQ(left[99], 20000);
-    EXPECT_GT(left[100], 19000);
-    EXPECT_LT(left[300], 12000);
-    EXPECT_GT(left[300], 8000);
-    EXPECT_EQ(left[499], 0);
-    for (size_t i = 101; i < left.size(); ++i) ASSERT_LE(left[i], left[i - 1]);
-    EXPECT_EQ(Peak(Slice(left, 500, 400)), 0);
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    EXPECT_EQ(Status(*buffer), 0u);  // stopped for the caller at once
+    device.Render(300);
+    Samples left = Channel(device.Captured(), 2, 0);
+    // 220 frames from full level down to nothing, then silence.
+    EXPECT_GT(left[100], 19900);
+    EXPECT_NEAR(left[100 + 110], 10000, 100);
+    EXPECT_GT(left[100 + 218], 0);
+    for (size_t i = 101; i < 100 + 220; ++i) ASSERT_LT(left[i], left[i - 1]) << i;
+    EXPECT_EQ(Peak(Slice(left, 100 + 219, 181)), 0);
+    EXPECT_EQ(WriteCursor(*buffer), (100u + 220) * 4);  // the fade counts as played
+
+    // Played again in the middle of a fade: back up to its level, no cut.
+    device.ClearCapture();
+    buffer->Play(false);
+    device.Render(50);
+    buffer->Stop();
+    device.Render(100);
+    buffer->Play(false);
+    device.Render(600);
+    left = Channel(device.Captured(), 2, 0);
+    EXPECT_EQ(left[49], 20000);
+    EXPECT_NEAR(left[149], 20000 * (1 - 100.0 / 220), 100);  // on its way down when played again
+    for (size_t i = 50; i < left.size(); ++i) ASSERT_GT(left[i], 0) << i;
+    EXPECT_EQ(left.back(), 20000);
 }
 
-TEST_F(AudioMixerTest, RateConversionKeepsLengthAndPitch) {
+struct ConverterCase {
+    const char* name;
+    plat::audio::ConverterType type;
+    uint32_t readAhead;  // source frames the converter may consume before they are heard
+};
+
+void PrintTo(const ConverterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AudioConverterTest : public AudioMixerTest,
+                           public ::testing::WithParamInterface<ConverterCase> {};
+
+TEST_P(AudioConverterTest, RateConversionKeepsLengthAndPitch) {
+    const ConverterCase c = GetParam();
     TestDevice device(WaveFormat::Pcm(48000, 2, 16));
+    device.SetConverterType(c.type);
     const WaveFormat mono22 = WaveFormat::Pcm(22050, 1, 16);
     auto buffer = MakeBuffer(device, mono22, Sine(1000, 22050, 22050, 1, 10000));
     ASSERT_EQ(buffer->Play(false), DS_OK);
 
     Run(500, {&device});
-    // Half a second consumed; the converter may hold a few frames ahead.
-    EXPECT_NEAR(double(WriteCursor(*buffer)) / 2, 11025, 32);
+    // Half a second consumed, and what the converter reads ahead.
+    const double consumed = double(WriteCursor(*buffer)) / 2;
+    EXPECT_GE(consumed, 11025 - 2);
+    EXPECT_LE(consumed, 11025 + c.readAhead);
     Run(600, {&device});
 
     const Samples left = Channel(device.Captured(), 2, 0);
@@ -136,9 +186,16 @@ TEST_F(AudioMixerTest, RateConversionKeepsLengthAndPitch) {
         if (std::abs(left[i]) > 100) last = i;
     EXPECT_NEAR(double(last), 48000, 48);                        // one second, within a millisecond
     EXPECT_NEAR(ZeroCrossings(Slice(left, 0, 48000)), 2000, 4);  // still 1000 Hz
-    EXPECT_NEAR(Peak(left), 10000, 200);
+    EXPECT_NEAR(Peak(Slice(left, 480, 47000)), 10000, 200);
     EXPECT_EQ(Status(*buffer), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Converters, AudioConverterTest,
+    ::testing::Values(ConverterCase{"HighQuality", plat::audio::ConverterType::HighQuality, 1200},
+                      ConverterCase{"SincFastest", plat::audio::ConverterType::SincFastest, 128},
+                      ConverterCase{"Linear", plat::audio::ConverterType::Linear, 32}),
+    [](const auto& info) { return info.param.name; });
 
 struct FormatCase {
     const char* name;
@@ -303,13 +360,14 @@ TEST_F(AudioMixerTest, StopKeepsThePositionAndPlayResumes) {
     ASSERT_EQ(buffer->Stop(), DS_OK);
     device.Render(500);
     EXPECT_EQ(Status(*buffer), 0u);
-    EXPECT_EQ(WriteCursor(*buffer), 1000u * 4);
-    EXPECT_EQ(Peak(Slice(device.Captured(), 2000, 1000)), 0);  // stopped means silent
+    // Kept where the 5 ms fade ended.
+    EXPECT_EQ(WriteCursor(*buffer), 1220u * 4);
+    EXPECT_EQ(Peak(Slice(device.Captured(), 2440, 560)), 0);  // stopped means silent
 
     buffer->Play(false);
     device.Render(1000);
-    EXPECT_EQ(Slice(device.Captured(), 3000, 2000), Slice(clicks, 2000, 2000));
-    EXPECT_EQ(WriteCursor(*buffer), 2000u * 4);
+    EXPECT_EQ(Slice(device.Captured(), 3000, 2000), Slice(clicks, 2440, 2000));
+    EXPECT_EQ(WriteCursor(*buffer), 2220u * 4);
 }
 
 TEST_F(AudioMixerTest, SetCurrentPositionMovesTheWholeFamily) {
@@ -426,9 +484,15 @@ TEST_F(AudioMixerTest, PrimaryFormatChangesWhilePlaying) {
         ASSERT_EQ(device.Captured().size(), size_t(step.expectedFrames) * channels);
         // Same pitch at every rate: 441 Hz for half a second.
         EXPECT_NEAR(ZeroCrossings(Channel(device.Captured(), channels, 0)), 441, 3);
-        EXPECT_NEAR(Peak(device.Captured()) / std::ldexp(1.0, step.format.bitsPerSample - 16),
+        // The level, past the converter's start at the switch.
+        const size_t settled = size_t(step.format.samplesPerSec / 50) * channels;
+        EXPECT_NEAR(Peak(Slice(device.Captured(), settled, device.Captured().size())) /
+                        std::ldexp(1.0, step.format.bitsPerSample - 16),
                     12000, 300);
-        EXPECT_NEAR(double(WriteCursor(*buffer)) / 4, step.expectedCursor, 32);
+        // A converter reads some 25 ms ahead, and a switch drops what it read.
+        const double consumed = double(WriteCursor(*buffer)) / 4;
+        EXPECT_GE(consumed, step.expectedCursor - 32);
+        EXPECT_LE(consumed, step.expectedCursor + 2400);
     }
 }
 

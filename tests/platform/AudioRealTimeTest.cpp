@@ -2,7 +2,6 @@
 // whatever the buffers ask of it. The sanitizer build reports every
 // allocation to a hook, which counts those made on the mixing thread.
 #include <gtest/gtest.h>
-#include <samplerate.h>
 
 #include <atomic>
 
@@ -17,6 +16,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 namespace {
 
 using namespace kivtest::audio;
+using plat::audio::ConverterType;
 using plat::audio::DS_OK;
 using plat::audio::TestDevice;
 
@@ -36,7 +36,7 @@ bool InstallHooks() {
 }
 #endif
 
-class AudioRealTimeTest : public ::testing::TestWithParam<int> {};
+class AudioRealTimeTest : public ::testing::TestWithParam<ConverterType> {};
 
 TEST_P(AudioRealTimeTest, MixingNeitherAllocatesNorFrees) {
 #if !defined(__SANITIZE_ADDRESS__)
@@ -54,6 +54,8 @@ TEST_P(AudioRealTimeTest, MixingNeitherAllocatesNorFrees) {
         MakeBuffer(device, WaveFormat::Pcm(48000, 2, 24), Sine(200, 48000, 4000, 2, 1e6)));
     buffers.push_back(
         MakeBuffer(device, WaveFormat::Pcm(96000, 6, 32), Sine(100, 96000, 9000, 6, 1e8)));
+    buffers.push_back(
+        MakeBuffer(device, WaveFormat::Pcm(8000, 1, 16), Sine(250, 8000, 1000, 1, 5000)));
     buffers.push_back(
         MakeBuffer(device, WaveFormat::Pcm(44100, 2, 16), Samples(300, 77)));  // short
     std::unique_ptr<Buffer> duplicate;
@@ -97,8 +99,17 @@ TEST_P(AudioRealTimeTest, MixingNeitherAllocatesNorFrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converters, AudioRealTimeTest,
-                         ::testing::Values(SRC_LINEAR, SRC_SINC_FASTEST), [](const auto& info) {
-                             return info.param == SRC_LINEAR ? "Linear" : "SincFastest";
+                         ::testing::Values(ConverterType::HighQuality, ConverterType::SincFastest,
+                                           ConverterType::Linear),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case ConverterType::HighQuality:
+                                     return "HighQuality";
+                                 case ConverterType::SincFastest:
+                                     return "SincFastest";
+                                 default:
+                                     return "Linear";
+                             }
                          });
 
 }  // namespace
