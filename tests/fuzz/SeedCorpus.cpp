@@ -1,0 +1,390 @@
+// Writes the seed corpus of the fuzz targets: small valid (and a few
+// damaged) inputs, written byte by byte from the record and RIFF layouts,
+// never by the code under test. Usage: kiv_fuzz_seeds FOLDER; the seeds of
+// target T go to FOLDER/T/.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/ByteFixture.h"
+
+namespace {
+
+using kivtest::Bytes;
+namespace fs = std::filesystem;
+
+fs::path g_out;
+int g_failures = 0;
+
+void Save(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const fs::path folder = g_out / target;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "kiv_fuzz_seeds: cannot write %s\n", (folder / name).c_str());
+        ++g_failures;
+    }
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Archive scripts: an operation byte, then what the operation reads (the
+// order of the archive target's Op enumeration).
+
+enum Op : uint8_t {
+    kByte,
+    kWord,
+    kShort,
+    kDword,
+    kLong,
+    kInt64,
+    kFloat,
+    kDouble,
+    kString,
+    kCount,
+    kRaw,
+    kObject,
+    kNode,
+    kList,
+    kLeafList
+};
+
+struct Script : kivtest::ByteFixture<Script> {
+    Script& Op(uint8_t op) { return U8(op); }
+    Script& U64(uint64_t v) { return U32(uint32_t(v)).U32(uint32_t(v >> 32)); }
+    Script& Utf16(std::u16string_view s) {
+        for (char16_t c : s) U16(uint16_t(c));
+        return *this;
+    }
+};
+
+void ArchiveSeeds() {
+    Script p;
+    p.Op(kByte).U8(0x7F).Op(kWord).U16(0xBEEF).Op(kShort).U16(0x8001);
+    p.Op(kDword).U32(0xDEADBEEF).Op(kLong).I32(-5).Op(kInt64).U64(0x0123456789ABCDEFull);
+    p.Op(kFloat).U32(0x3FC00000);              // 1.5f
+    p.Op(kDouble).U64(0x400921FB54442D18ull);  // pi
+    p.Op(kDouble).U64(0x7FF8000000000001ull);  // a NaN with a payload
+    Save("archive", "primitives", p.bytes);
+
+    // Strings in every length form and encoding.
+    Script s;
+    s.Op(kString).Text("plain");
+    s.Op(kString).Text("");
+    s.Op(kString).U8(0xFF).U16(300).Raw(std::string(300, 'w'));
+    s.Op(kString).U8(0xFF).U16(0xFFFF).U32(3).Raw("big");
+    s.Op(kString).U8(0xFF).U16(0xFFFE).U8(4).Utf16(u"Zo\u00EB!");
+    s.Op(kString).U8(0xFF).U16(0xFFFE).U8(0xFF).U16(2).Utf16(u"\u20AC\U0001F3B5").U16(0xDC00);
+    s.Op(kString).U8(0xFF).U16(0xFFFE).U8(2).U16(0xD800).U16(0x0041);  // unpaired surrogate
+    s.Op(kString).U8(5).Raw("caf\xC3\xA9");                            // UTF-8
+    s.Op(kString).U8(4).Raw("caf\xE9");                                // Windows-1252
+    s.Op(kString).U8(5).Raw("\x81\x8D\x8F\x90\x9D");                   // its undefined bytes
+    Save("archive", "strings", s.bytes);
+
+    Script c;
+    c.Op(kCount).U8(2).U16(3).Raw("abcdef");
+    c.Op(kCount).U8(0).U16(0xFFFF).U32(4).Raw("wxyz");
+    c.Op(kCount).U8(1).U16(0);
+    c.Op(kRaw).U8(5).Raw("12345");
+    Save("archive", "counts", c.bytes);
+
+    // Objects. Indexes: 1 class FuzzNode, 2 the root, 3 class FuzzLeaf,
+    // 4 and 5 leaves; then 6 and 7 leaves of the later lists.
+    Script o;
+    o.Op(kObject).NewClass("FuzzNode", 1).Text("root");
+    o.U16(3).NewClass("FuzzLeaf", 3).I32(42).Text("leaf");  // children: a new leaf,
+    o.U16(2);                                               // the root itself,
+    o.U16(0);                                               // and null
+    o.U16(0x8003).I32(-1).Text("link");                     // link: a leaf of a known class
+    o.Op(kNode).U16(2);                                     // the root again
+    o.Op(kLeafList).U16(3).U16(4).U16(0x8003).I32(7).Text("six").U16(0);
+    o.Op(kList).U16(2).U16(0x7FFF).U32(2).U16(0x7FFF).U32(0x80000003).I32(8).Text("big");
+    o.Op(kObject).U16(0);
+    Save("archive", "objects", o.bytes);
+
+    Script bad;
+    bad.Op(kObject).NewClass("NoSuchClass").Text("x");
+    Save("archive", "unknown-class", bad.bytes);
+    Script cut;
+    cut.Op(kString).U8(0xFF).U16(40).Raw("short");
+    Save("archive", "cut-string", cut.bytes);
+}
+
+// ---------------------------------------------------------------------------
+// List records. Archive indexes are counted as the record is written, so a
+// class is written by name at its first use and referred to afterwards.
+
+struct Record : kivtest::ByteFixture<Record> {
+    // Length byte below 255; else 0xFF and a 16-bit length.
+    Record& Str(const std::string& s) {
+        if (s.size() < 255) return U8(uint8_t(s.size())).Raw(s);
+        return U8(0xFF).U16(uint16_t(s.size())).Raw(s);
+    }
+    // A new object of the class: by name the first time, else by its index.
+    Record& Object(const std::string& name) {
+        auto found = classes.find(name);
+        if (found == classes.end()) {
+            NewClass(name);
+            classes[name] = next++;
+        } else {
+            U16(uint16_t(0x8000 | found->second));
+        }
+        ++next;  // the object
+        return *this;
+    }
+    std::map<std::string, uint16_t> classes;
+    uint16_t next = 1;
+};
+
+constexpr int32_t kListCodes[6] = {7, 8, 9, 13, 14, 15};
+
+// Fields 1 to 11 of the list record: nine wave and nine MIDI groups (group 1
+// on device 1, group 2 on device 2), the six list keys and MIDI triggers.
+void Header(Record& r, int32_t version, const std::string& name, int32_t rows) {
+    r.Str("KIV Engine Version " + std::to_string(version)).Str(name).I32(version);
+    for (int set = 0; set < 2; ++set) {
+        r.U16(9);
+        for (int g = 0; g < 9; ++g) r.Object("CSub").I32(g == 2).I32(g == 1 ? 1 : g == 2 ? 2 : 0);
+    }
+    r.I32(1).I32(1).I32(1);  // keyboard triggers, MIDI triggers, MSC
+    for (int k = 0; k < 6; ++k) r.I32(0).I32(k == 1).I32(0).I32(0x70 + k).I32(1).I32(kListCodes[k]);
+    for (int k = 0; k < 6; ++k) r.U8(0x90).U8(uint8_t(60 + k)).U8(0).I32(kListCodes[k]);
+    r.I32(rows);
+}
+
+struct Row {
+    int32_t type;
+    int32_t id;
+    std::string path, description, cue;
+    bool segment = false;
+    int32_t playCount = 1;
+    int32_t length = 0;
+    Bytes tail;  // the class's own fields
+};
+
+void Effect(Record& r, int32_t version, const Row& row) {
+    const bool id = version >= 511;
+    const bool custom = version > 503;
+    const bool segments = version > 502;
+    const bool playCount = version > 500;
+    r.I32(row.type);
+    if (id) r.I32(row.id);
+    if (custom) r.I32(0);
+    if (segments) {
+        if (row.segment) {
+            r.U16(1).Object("CLoopEffect");
+            r.I32(0).I32(0).I32(0).I32(250);  // start: hours, seconds, minutes, milliseconds
+            r.I32(0).I32(1).I32(0).I32(0);    // end
+            r.I32(2);                         // repeats
+        } else {
+            r.U16(0);
+        }
+    }
+    if (playCount) r.I32(row.playCount);
+    r.Str(row.path).Str(row.description).Str(row.cue).Str("notes").Str("I").Str("2").Str("14");
+    r.I32(0).I32(0).I32(0).I32(0).I32(1).I32(0);           // reserved, time code flag, stamp
+    r.I32(1).I32(0).I32(1).I32(0).I32('G').I32(1).I32(1);  // hot key flag, key
+    r.I32(0).U8(0xB0).U8(7).U8(0).I32(3);                  // MIDI flag, trigger
+    r.I32(row.length);
+    r.U16(9);
+    for (int ch = 0; ch <= 8; ++ch) {
+        r.Object("CChannel");
+        if (ch == 1 || ch == 2)
+            r.I32(1).I32(1).I32(9500).I32(9000);
+        else
+            r.I32(0).I32(0).I32(0).I32(0);
+    }
+    if (version > 511) r.I32(0);  // pair mode
+    r.bytes.insert(r.bytes.end(), row.tail.begin(), row.tail.end());
+}
+
+Bytes List(int kind, int32_t version, const std::vector<Row>& rows, size_t cutTo = 0) {
+    Record r;
+    r.U8(uint8_t(kind));
+    Header(r, version, "Act One", int32_t(rows.size()));
+    for (const Row& row : rows) Effect(r, version, row);
+    if (cutTo && cutTo < r.bytes.size()) r.bytes.resize(cutTo);
+    return r.bytes;
+}
+
+Bytes Longs(std::initializer_list<int32_t> values) {
+    kivtest::ByteFixture<> b;
+    for (int32_t v : values) b.I32(v);
+    return b.bytes;
+}
+
+constexpr int32_t kWave = 208, kFade = 64, kStop = 176, kWait = 192, kMemo = 96, kEnd = 48,
+                  kAutofollow = 16, kCd = 32;
+
+void ListSeeds() {
+    const Row wave{kWave, 2, "sounds\\take.wav", "Thunder", "1", true, 2, 4000, {}};
+    const Row fade{kFade, 3, "", "Fade 1", "2", false, 1, 3000, Longs({0, 1})};
+    const Row stop{kStop, 4, "", "Stop", "3", false, 1, 0, Longs({2, 0, -1})};
+    const Row wait{kWait, 5, "", "Wait", "4", false, 1, 2500, {}};
+    const Row memo{kMemo, 6, "", "Memo", "", true, 1, 0, {}};
+    const Row follow{kAutofollow, 7, "", "Autofollow", "", false, 1, 0, {}};
+    const Row end{kEnd, 1, "", "End of Show", "", false, 1, 0, {}};
+    const Row cd{kCd, 3, "", "CD", "", false, 1, 0, {}};
+
+    Save("list_record", "cue-list", List(0, 520, {wave, fade, stop, wait, memo, follow, end}));
+    Save("list_record", "effects-list", List(1, 520, {wave, memo}));
+    Save("list_record", "version-511", List(0, 511, {wave, fade, end}));
+    Save("list_record", "version-510", List(0, 510, {wave, end}));
+    Save("list_record", "version-503", List(0, 503, {wave, wait}));
+    Save("list_record", "version-500", List(0, 500, {wave, end}));
+    Save("list_record", "unknown-type", List(0, 520, {wave, cd}));
+    const Bytes whole = List(0, 520, {wave, fade, end});
+    Save("list_record", "cut-in-a-row", List(0, 520, {wave, fade, end}, whole.size() - 40));
+}
+
+// ---------------------------------------------------------------------------
+// Wave files
+
+struct Riff : kivtest::ByteFixture<Riff> {
+    // A chunk; its declared size may lie. Odd sizes get their pad byte.
+    Riff& Chunk(std::string_view id, const Bytes& data, int64_t declared = -1) {
+        Raw(id).U32(uint32_t(declared < 0 ? int64_t(data.size()) : declared));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        if (data.size() % 2) U8(0);
+        return *this;
+    }
+};
+
+Bytes Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    const uint16_t align = uint16_t(channels * ((bits + 7) / 8));
+    kivtest::ByteFixture<> f;
+    f.U16(tag).U16(channels).U32(rate).U32(rate * align).U16(align).U16(bits);
+    return f.bytes;
+}
+
+Bytes FmtExtensible(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t validBits) {
+    kivtest::ByteFixture<> f;
+    f.bytes = Fmt(0xFFFE, channels, rate, bits);
+    f.U16(22).U16(validBits).U32(channels == 2 ? 3 : 4);
+    // The PCM sub-format 00000001-0000-0010-8000-00aa00389b71.
+    for (uint8_t b : {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00,
+                      0x38, 0x9B, 0x71})
+        f.U8(b);
+    return f.bytes;
+}
+
+// A ramp: sample i of channel c, in the integer range of its width.
+Bytes Sound(size_t frames, uint16_t channels, uint16_t bits) {
+    const unsigned width = (bits + 7u) / 8u;
+    Bytes out;
+    for (size_t i = 0; i < frames; ++i) {
+        for (uint16_t c = 0; c < channels; ++c) {
+            const int32_t level = int32_t((i * 97 + c * 1000) % 2000) - 1000;
+            if (width == 1) {
+                out.push_back(uint8_t(128 + level / 8));
+                continue;
+            }
+            // Level is below 2^10 in size: scaled to fill most of the width.
+            const int32_t v = level * (int32_t(1) << (8 * width - 11));
+            for (unsigned b = 0; b < width; ++b) out.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+        }
+    }
+    return out;
+}
+
+// "RIFF" with the declared size (or the true one), "WAVE", then the chunks.
+Bytes WaveFile(const Bytes& chunks, int64_t riffSize = -1) {
+    Riff r;
+    r.Raw("RIFF").U32(uint32_t(riffSize < 0 ? int64_t(chunks.size()) + 4 : riffSize)).Raw("WAVE");
+    r.bytes.insert(r.bytes.end(), chunks.begin(), chunks.end());
+    return r.bytes;
+}
+
+Bytes Chunks(std::initializer_list<std::pair<std::string_view, Bytes>> list) {
+    Riff r;
+    for (const auto& [id, data] : list) r.Chunk(id, data);
+    return r.bytes;
+}
+
+std::map<std::string, Bytes> WaveFiles() {
+    std::map<std::string, Bytes> files;
+    files["16bit-stereo"] =
+        WaveFile(Chunks({{"fmt ", Fmt(1, 2, 11025, 16)}, {"data", Sound(3300, 2, 16)}}));
+    files["8bit-mono-odd"] =
+        WaveFile(Chunks({{"fmt ", Fmt(1, 1, 8000, 8)}, {"data", Sound(2001, 1, 8)}}));
+    files["24bit-stereo-22050"] =
+        WaveFile(Chunks({{"fmt ", Fmt(1, 2, 22050, 24)}, {"data", Sound(4000, 2, 24)}}));
+    files["32bit-mono-48000"] =
+        WaveFile(Chunks({{"fmt ", Fmt(1, 1, 48000, 32)}, {"data", Sound(4800, 1, 32)}}));
+    files["extensible-16bit"] =
+        WaveFile(Chunks({{"fmt ", FmtExtensible(2, 11025, 16, 16)}, {"data", Sound(2000, 2, 16)}}));
+    files["extensible-24in32"] =
+        WaveFile(Chunks({{"fmt ", FmtExtensible(2, 44100, 32, 24)}, {"data", Sound(2000, 2, 32)}}));
+    // Odd chunks around the sound: a LIST with an odd-sized text, a "fact"
+    // chunk, the data before the format, an 18-byte format.
+    {
+        Riff info;
+        info.Raw("INFO").Chunk("INAM", {'T', 'h', 'u', 'n', 'd', 'e', 'r', 0, 'x'});
+        Bytes fmt18 = Fmt(1, 2, 11025, 16);
+        fmt18.push_back(0);
+        fmt18.push_back(0);
+        files["odd-chunks"] = WaveFile(Chunks({{"LIST", info.bytes},
+                                               {"fact", {0x10, 0, 0, 0}},
+                                               {"data", Sound(1500, 2, 16)},
+                                               {"fmt ", fmt18},
+                                               {"junk", Bytes(7, 0xAB)}}));
+    }
+    // Sizes that lie: a data chunk longer than the file, a RIFF chunk longer
+    // than the file, a data chunk of no sound.
+    {
+        Riff r;
+        r.Chunk("fmt ", Fmt(1, 2, 11025, 16)).Raw("data").U32(1000000);
+        const Bytes sound = Sound(1000, 2, 16);
+        r.bytes.insert(r.bytes.end(), sound.begin(), sound.end());
+        files["data-past-the-end"] = WaveFile(r.bytes);
+        files["riff-past-the-end"] = WaveFile(r.bytes, 0x7FFFFFF0);
+    }
+    files["no-sound"] = WaveFile(Chunks({{"fmt ", Fmt(1, 2, 11025, 16)}, {"data", {}}}));
+    files["no-data-chunk"] = WaveFile(Chunks({{"fmt ", Fmt(1, 2, 11025, 16)}}));
+    files["float-format"] =
+        WaveFile(Chunks({{"fmt ", Fmt(3, 2, 11025, 32)}, {"data", Sound(100, 2, 32)}}));
+    files["short-format"] = WaveFile(Chunks({{"fmt ", Bytes(12, 1)}, {"data", Bytes(8, 0)}}));
+    return files;
+}
+
+void WaveSeeds() {
+    for (const auto& [name, bytes] : WaveFiles()) Save("wave_file", name, bytes);
+
+    // The wave cue's first byte chooses its set-up (see WaveCueFuzz.cpp).
+    const std::map<std::string, uint8_t> setups = {{"plain", 0x00},   {"two-groups-twice", 0x05},
+                                                   {"segment", 0x08}, {"pause", 0x10},
+                                                   {"stop", 0x20},    {"everything", 0x3F}};
+    const auto files = WaveFiles();
+    for (const auto& [name, bytes] : files) Save("wave_cue", name, Concat({Bytes{0x01}, bytes}));
+    for (const auto& [setup, options] : setups)
+        Save("wave_cue", "16bit-stereo-" + setup,
+             Concat({Bytes{options}, files.at("16bit-stereo")}));
+    Save("wave_cue", "8bit-mono-odd-everything", Concat({Bytes{0x3F}, files.at("8bit-mono-odd")}));
+    Save("wave_cue", "24bit-segment", Concat({Bytes{0x0C}, files.at("24bit-stereo-22050")}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kiv_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    g_out = argv[1];
+    ArchiveSeeds();
+    ListSeeds();
+    WaveSeeds();
+    return g_failures == 0 ? 0 : 1;
+}
