@@ -108,14 +108,18 @@ void CWaveReader::RunReadHook(const std::string& path) {
         std::lock_guard lock(g_hookMutex);
         hook = g_hook;
     }
-    if (!hook) return;
+    if (hook) (*hook)(path);
+}
+
+CWaveReader::Held::Held() {
     CWaveReader& reader = Instance();
-    {
-        std::lock_guard lock(reader.m_mutex);
-        ++reader.m_nHeld;
-        reader.m_idle.notify_all();
-    }
-    (*hook)(path);
+    std::lock_guard lock(reader.m_mutex);
+    ++reader.m_nHeld;
+    reader.m_idle.notify_all();
+}
+
+CWaveReader::Held::~Held() {
+    CWaveReader& reader = Instance();
     std::lock_guard lock(reader.m_mutex);
     --reader.m_nHeld;
 }

@@ -31,8 +31,8 @@ public:
     CWaveReader& operator=(const CWaveReader&) = delete;
 
     void Submit(const std::shared_ptr<CWaveStream>& stream);
-    // Until nothing is queued and every reader thread is idle, or held in the
-    // read hook. For tests, which step time by hand.
+    // Until nothing is queued and every reader thread is idle, or held (see
+    // Held). For tests, which step time by hand.
     void WaitIdle();
 
     // Runs before every read of a file on a reader thread, with the file's
@@ -40,6 +40,15 @@ public:
     using ReadHook = std::function<void(const std::string& path)>;
     static void SetReadHook(ReadHook hook);
     static void RunReadHook(const std::string& path);
+    // Made by a read hook on its reader thread for as long as it stalls the
+    // reader on purpose: WaitIdle does not wait for that thread meanwhile.
+    class Held {
+    public:
+        Held();
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    };
 
 private:
     CWaveReader() = default;

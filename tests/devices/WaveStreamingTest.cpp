@@ -44,6 +44,7 @@ public:
     }
     void Pass(const std::string& path) {
         if (path != path_) return;
+        CWaveReader::Held held;
         std::unique_lock lock(mutex_);
         ++held_;
         changed_.notify_all();
