@@ -148,17 +148,6 @@ private:
 // ---------------------------------------------------------------------------
 // The engine
 
-class WaveEngine : public CEffectEngine {
-public:
-    explicit WaveEngine(CSoundDeviceList* devices) : devices_(devices) {}
-    COutputDeviceList* GetOutputDeviceList(int mode) override {
-        return mode == CSubMixer::MODE_WAVE ? devices_ : nullptr;
-    }
-
-private:
-    CSoundDeviceList* devices_;
-};
-
 // An engine whose only sound output is `entry`, opened by `opener`, at
 // `rate`, and an empty cue list on it with group 1 on that output at full
 // level. The benchmark's thread is the engine's user-interface thread; a
@@ -180,9 +169,11 @@ public:
             wake->cv.notify_one();
         });
         owner_.Create("MessageWnd", nullptr, 0);
-        devices_ = std::make_unique<CSoundDeviceList>(nullptr, 0, std::vector<DeviceEntry>{entry},
-                                                      std::move(opener));
-        engine_ = std::make_unique<WaveEngine>(devices_.get());
+        engine_ = std::make_unique<CEffectEngine>();
+        auto devices = std::make_unique<CSoundDeviceList>(
+            nullptr, 0, std::vector<DeviceEntry>{entry}, std::move(opener));
+        devices_ = devices.get();
+        engine_->SetOutputDeviceList(CSubMixer::MODE_WAVE, std::move(devices));
         engine_->m_masterMixer.SetVolumeLeft(1, CChannelMixer::kFullLevel);
         engine_->m_masterMixer.SetVolumeRight(1, CChannelMixer::kFullLevel);
         list = new CEffectList(&owner_, 0);
@@ -192,7 +183,6 @@ public:
         plat::MessageLoop::Pump();
         delete list;
         engine_.reset();
-        devices_.reset();
         owner_.DestroyWindow();
         plat::MessageLoop::Pump();
         plat::MessageLoop::SetWaker({});
@@ -281,8 +271,8 @@ private:
     plat::MemoryProfile profile_;
     std::shared_ptr<Wake> wake_;
     plat::Window owner_;
-    std::unique_ptr<CSoundDeviceList> devices_;
-    std::unique_ptr<WaveEngine> engine_;
+    CSoundDeviceList* devices_ = nullptr;  // owned by the engine
+    std::unique_ptr<CEffectEngine> engine_;
 };
 
 // A clock installed for the scope of a benchmark.

@@ -141,18 +141,6 @@ inline void WriteWave(const std::string& path, const Wave& w) {
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
-// An engine whose sound outputs are the given list.
-class WaveEngine : public CEffectEngine {
-public:
-    explicit WaveEngine(CSoundDeviceList* devices) : devices_(devices) {}
-    COutputDeviceList* GetOutputDeviceList(int mode) override {
-        return mode == CSubMixer::MODE_WAVE ? devices_ : nullptr;
-    }
-
-private:
-    CSoundDeviceList* devices_;
-};
-
 // Two outputs, "Card A [1]" and "Card B [2]", test devices at kRate; a cue
 // list on them whose group 1 is card A; a document window that records.
 class WaveCueTest : public ::testing::Test {
@@ -294,17 +282,23 @@ protected:
     kivtest::TimeCodeAtRest timeCode;
     std::map<std::string, TestDevice*> opened;
     std::map<const TestDevice*, std::vector<int32_t>> heard;
-    CSoundDeviceList devices{
-        nullptr,
-        0,
-        {{"Card A", "a"}, {"Card B", "b"}},
-        [this](const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
-            auto device =
-                std::make_unique<TestDevice>(WaveFormat::Pcm(kRate, 2, 16), entry.description);
-            opened[entry.id] = device.get();
-            return device;
-        }};
-    WaveEngine engine{&devices};
+    CEffectEngine engine;
+    bool outputs = HandOutputs();
+    // The engine owns its sound outputs: two test devices.
+    bool HandOutputs() {
+        engine.SetOutputDeviceList(
+            CSubMixer::MODE_WAVE,
+            std::make_unique<CSoundDeviceList>(
+                nullptr, 0, std::vector<plat::audio::DeviceEntry>{{"Card A", "a"}, {"Card B", "b"}},
+                [this](
+                    const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
+                    auto device = std::make_unique<TestDevice>(WaveFormat::Pcm(kRate, 2, 16),
+                                                               entry.description);
+                    opened[entry.id] = device.get();
+                    return device;
+                }));
+        return true;
+    }
     kivtest::RecordingWindow owner;
     CEffectList* list = new CEffectList(&owner, 0);
 };

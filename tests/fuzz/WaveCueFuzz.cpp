@@ -37,17 +37,6 @@ constexpr int kStepMs = 10;
 // Long enough for several refills, a segment's repeats and a short file's end.
 constexpr int kRunMs = 1500;
 
-class WaveEngine : public CEffectEngine {
-public:
-    explicit WaveEngine(CSoundDeviceList* devices) : devices_(devices) {}
-    COutputDeviceList* GetOutputDeviceList(int mode) override {
-        return mode == CSubMixer::MODE_WAVE ? devices_ : nullptr;
-    }
-
-private:
-    CSoundDeviceList* devices_;
-};
-
 // Where the test must wait for the wave readers to finish what they were
 // given, so that each step sees the same state whatever the threads' timing:
 // after the cue (the reader fills the first ring), after each clock step
@@ -75,16 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetWaveSettings();
     kivtest::TimeCodeAtRest timeCode;
     std::map<std::string, TestDevice*> opened;
-    CSoundDeviceList devices{nullptr,
-                             0,
-                             {{"Card A", "a"}, {"Card B", "b"}},
-                             [&opened](const plat::audio::DeviceEntry& entry) {
-                                 auto device = std::make_unique<TestDevice>(
-                                     WaveFormat::Pcm(kRate, 2, 16), entry.description);
-                                 opened[entry.id] = device.get();
-                                 return device;
-                             }};
-    WaveEngine engine{&devices};
+    CEffectEngine engine;
+    engine.SetOutputDeviceList(
+        CSubMixer::MODE_WAVE,
+        std::make_unique<CSoundDeviceList>(
+            nullptr, 0, std::vector<plat::audio::DeviceEntry>{{"Card A", "a"}, {"Card B", "b"}},
+            [&opened](
+                const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
+                auto device =
+                    std::make_unique<TestDevice>(WaveFormat::Pcm(kRate, 2, 16), entry.description);
+                opened[entry.id] = device.get();
+                return device;
+            }));
     kivtest::RecordingWindow owner;
     auto* list = new CEffectList(&owner, 0);
     if (options & 0x04) {
