@@ -375,6 +375,89 @@ void WaveSeeds() {
     Save("wave_cue", "24bit-segment", Concat({Bytes{0x0C}, files.at("24bit-stereo-22050")}));
 }
 
+// ---------------------------------------------------------------------------
+// Show-control messages: F0 7F <device id> 02 <command format> <command>
+// <data> F7, a valid one of every data kind and a few damaged ones.
+
+Bytes Msc(uint8_t device, uint8_t format, uint8_t command, const Bytes& data) {
+    return Concat({Bytes{0xF0, 0x7F, device, 0x02, format, command}, data, Bytes{0xF7}});
+}
+
+void MscSeeds() {
+    const Bytes time = {0x01, 0x02, 0x03, 0x04, 0x05};
+    Save("msc_message", "go-5", Msc(0x01, 0x10, 0x01, {0x35, 0x00, 0x00}));
+    Save("msc_message", "go-without-data", Msc(0x7F, 0x7F, 0x01, {}));
+    Save("msc_message", "stop-number-list-path",
+         Msc(0x05, 0x17, 0x02, {0x31, 0x2E, 0x35, 0x00, 0x32, 0x00, 0x33}));
+    Save("msc_message", "timed-go", Msc(0x01, 0x10, 0x04, Concat({time, {0x37, 0x00, 0x41}})));
+    Save("msc_message", "set", Msc(0x01, 0x10, 0x06, Concat({{0x02, 0x01, 0x04, 0x03}, time})));
+    Save("msc_message", "set-without-time", Msc(0x01, 0x10, 0x06, {0x02, 0x01, 0x04, 0x03}));
+    Save("msc_message", "fire", Msc(0x01, 0x10, 0x07, {0x22}));
+    Save("msc_message", "all-off", Msc(0x01, 0x10, 0x08, {}));
+    Save("msc_message", "open-cue-path", Msc(0x01, 0x10, 0x1D, {0x39}));
+    Save("msc_message", "set-clock", Msc(0x01, 0x10, 0x18, Concat({time, {0x32}})));
+    Save("msc_message", "standby-list", Msc(0x01, 0x10, 0x11, {0x42}));
+    Save("msc_message", "free-data", Msc(0x01, 0x10, 0x2C, {0x01, 0x7E, 0x03}));
+    Save("msc_message", "free-data-longest", Msc(0x01, 0x10, 0x2C, Bytes(122, 0x11)));
+    Save("msc_message", "longest-number",
+         Msc(0x01, 0x10, 0x01, Concat({Bytes(128, 0x39), {0x00}, Bytes(120, 0x41)})));
+    Save("msc_message", "no-f7", {0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, 0x35, 0x00});
+    Save("msc_message", "not-show-control", {0xF0, 0x7F, 0x01, 0x01, 0x10, 0x01, 0xF7});
+    Save("msc_message", "number-with-letter", Msc(0x01, 0x10, 0x01, {0x31, 0x41}));
+    Save("msc_message", "set-cut-short", Msc(0x01, 0x10, 0x06, {0x02, 0x01}));
+    // Fields to build from (see MscMessageFuzz.cpp): GO with texts, and free data.
+    Save("msc_message", "fields-go",
+         Concat({Bytes{0x01, 0x10, 0x01, 0x00, 0, 0, 0, 0, 1, 2, 3, 4, 5},
+                 Bytes{'5', '|', 'A', '|', '1'}}));
+    Save("msc_message", "fields-free-data",
+         Concat({Bytes{0x2C, 0x10, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                 Bytes{'|', '|', '|', '0', '1', ' ', '7', 'e', ' ', '3'}}));
+}
+
+// Standard MIDI Files: big-endian chunk lengths; events are a variable-length
+// delta then the event bytes.
+Bytes MidiChunk(const char* id, const Bytes& body) {
+    Bytes b(id, id + 4);
+    const uint32_t n = uint32_t(body.size());
+    for (int shift : {24, 16, 8, 0}) b.push_back(uint8_t(n >> shift));
+    return Concat({b, body});
+}
+
+Bytes MidiHeader(uint16_t format, uint16_t tracks, uint8_t divHigh, uint8_t divLow) {
+    return MidiChunk("MThd", {uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8),
+                              uint8_t(tracks), divHigh, divLow});
+}
+
+Bytes MidiTrack(const Bytes& events) {
+    return MidiChunk("MTrk", Concat({events, Bytes{0x00, 0xFF, 0x2F, 0x00}}));
+}
+
+void MidiSeeds() {
+    const Bytes notes = {0x00, 0x90, 0x3C, 0x64, 0x30, 0x3E, 0x50, 0x10, 0xFF, 0x01, 0x02,
+                         'h',  'i',  0x20, 0x40, 0x00, 0x81, 0x00, 0xC5, 0x07, 0x00, 0xF8};
+    Save("midi_file", "format0-running-status",
+         Concat({MidiHeader(0, 1, 0x00, 0x60), MidiTrack(notes)}));
+    Save("midi_file", "format1-tempo-map",
+         Concat({MidiHeader(1, 3, 0x00, 0x60),
+                 MidiTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x81, 0x40, 0xFF, 0x51, 0x03,
+                            0x05, 0x16, 0x15}),
+                 MidiTrack({0x00, 0x90, 0x3C, 0x40, 0x81, 0x40, 0x80, 0x3C, 0x00}),
+                 MidiTrack({0x30, 0x91, 0x43, 0x40, 0x30, 0x81, 0x43, 0x00})}));
+    Save("midi_file", "sysex-packets-and-escapes",
+         Concat({MidiHeader(0, 1, 0x00, 0x60),
+                 MidiTrack({0x10, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x05, 0xF0, 0x02,
+                            0x43, 0x10, 0x07, 0xF7, 0x02, 0x20, 0xF7, 0x01, 0x90, 0x3C, 0x40,
+                            0x02, 0xF7, 0x01, 0xFA, 0x03, 0xF7, 0x03, 0xF0, 0x11, 0xF7})}));
+    Save("midi_file", "timecode-25fps",
+         Concat({MidiHeader(0, 1, 0xE7, 0x28), MidiTrack({0x87, 0x68, 0x90, 0x3C, 0x40})}));
+    Save("midi_file", "timecode-2997fps",
+         Concat({MidiHeader(0, 1, 0xE3, 0x04), MidiTrack({0x78, 0x90, 0x3C, 0x40})}));
+    Save("midi_file", "other-chunk-first",
+         Concat({MidiHeader(0, 1, 0x00, 0x60), MidiChunk("XFIH", {1, 2, 3}), MidiTrack(notes)}));
+    Save("midi_file", "track-past-the-end",
+         Concat({MidiHeader(0, 1, 0x00, 0x60), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 40}, notes}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -386,5 +469,7 @@ int main(int argc, char** argv) {
     ArchiveSeeds();
     ListSeeds();
     WaveSeeds();
+    MidiSeeds();
+    MscSeeds();
     return g_failures == 0 ? 0 : 1;
 }
