@@ -5,6 +5,7 @@
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/RestartEffect.h"
 #include "engine/core/TimeCodeClock.h"
 
 template <class F>
@@ -193,6 +194,10 @@ plat::LRESULT CEffectList::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::
         case WM_WAVE_DONE:
         case WM_WAVE_DONE_ALT:
             if (CEffect* e = LiveEffect(lParam)) e->Release(RELEASE_FINISHED);
+            return 0;
+        case WM_RESTART_WAIT_OVER:
+            if (auto* restart = dynamic_cast<CRestartEffect*>(LiveEffect(lParam)))
+                restart->WaitOver();
             return 0;
         case WM_MIDITRACK_DONE:
             if (CEffect* e = LiveEffect(lParam)) {

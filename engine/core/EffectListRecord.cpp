@@ -155,7 +155,8 @@ void CEffectList::FinishLoading(int lastType) {
         }
     }
     for (CEffect* e : std::vector<CEffect*>(m_effects))
-        if (e->m_nType == EFFECT_RESTART) e->ResolveTargetAfterLoad(this);
+        if (e->m_nType == EFFECT_RESTART || e->m_nType == EFFECT_TRIGGER)
+            e->ResolveTargetAfterLoad(this);
     ReloadTriggers();
     if (CEffectEngine* engine = GetEffectEngine()) {
         m_midiGroups.CloseDevices(engine, this);

@@ -101,6 +101,8 @@ constexpr plat::UINT WM_MIDI_SYSEX = 0x83BB;
 constexpr plat::UINT WM_TIMECODE_CHASE = 0x83C1;
 constexpr plat::UINT WM_ENGINE_SETVALUE = 0x83CA;
 constexpr plat::UINT WM_ENGINE_GETVALUE = 0x83CB;
+// A restart's wait ran out (posted from the timer thread to its list window).
+constexpr plat::UINT WM_RESTART_WAIT_OVER = 0x83D0;
 constexpr plat::UINT WM_MIDITRACK_DONE = 0x83F3;
 constexpr plat::UINT WM_WAVE_DONE = 8001;
 constexpr plat::UINT WM_WAVE_DONE_ALT = 8002;

@@ -16,7 +16,9 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/LoopEffect.h"
+#include "engine/core/RestartEffect.h"
 #include "engine/core/TimeCodeConversion.h"
+#include "engine/core/TriggerEffect.h"
 #include "platform/core/Archive.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Window.h"
@@ -777,6 +779,56 @@ TEST_F(ListRecordTest, RestartRowsFindTheirTargetsOnceEveryRowIsIn) {
     EXPECT_EQ(dynamic_cast<ProbeRow&>(*list->GetEffect(0)).rowsAtResolve, std::vector<int>{4});
     EXPECT_EQ(dynamic_cast<ProbeRow&>(*list->GetEffect(2)).rowsAtResolve, std::vector<int>{4});
     EXPECT_TRUE(dynamic_cast<ProbeRow&>(*list->GetEffect(1)).rowsAtResolve.empty());
+}
+
+TEST_F(ListRecordTest, AnOlderShowWithRestartAndTriggerRowsLoadsWhole) {
+    ScopedEffectClass realRestart{EFFECT_RESTART,
+                                  [](plat::HWND h) -> CEffect* { return new CRestartEffect(h); }};
+    ScopedEffectClass realTrigger{EFFECT_TRIGGER,
+                                  [](plat::HWND h) -> CEffect* { return new CTriggerEffect(h); }};
+    Header h;
+    h.text = "KIV Engine Version 505";
+    h.version = 505;
+    h.count = 4;
+    const Layout v505{true, true, true, true, false};
+    Record r;
+    PutHeader(r, h);
+    PutEffect(r, EFFECT_WAVE, Plain(2, "sound"), v505, {20, true});
+    // A trigger of this version has no target id: list name, action, time, row.
+    Fields trigger = Plain(3, "trigger");
+    trigger.tail =
+        Record().Text("Act One").I32(ACTION_CUE_EFFECT).I32(0).I32(0).I32(0).I32(0).I32(0).bytes;
+    PutEffect(r, EFFECT_TRIGGER, trigger, v505, {20, false});
+    // Set time code, 1:02:03.04, stop all, row 0.
+    Fields restart = Plain(4, "restart");
+    restart.length = 3000;
+    restart.tail = Record().I32(1).I32(1).I32(2).I32(3).I32(4).I32(1).I32(0).bytes;
+    PutEffect(r, EFFECT_RESTART, restart, v505, {20, false});
+    PutEffect(r, EFFECT_END, EndOfShow(1), v505, {20, false});
+
+    auto* list = EmptyList(0);
+    ASSERT_EQ(Load(*list, r.bytes), 0u);
+    EXPECT_FALSE(list->IsLoadIncomplete());
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(Types(*list),
+              (std::vector<int>{EFFECT_WAVE, EFFECT_TRIGGER, EFFECT_RESTART, EFFECT_END}));
+    auto* loadedTrigger = dynamic_cast<CTriggerEffect*>(list->GetEffect(1));
+    ASSERT_NE(loadedTrigger, nullptr);
+    EXPECT_EQ(loadedTrigger->GetTargetEffect(), list->GetEffect(0));
+    EXPECT_EQ(loadedTrigger->m_nTargetId, -1);
+    auto* loadedRestart = dynamic_cast<CRestartEffect*>(list->GetEffect(2));
+    ASSERT_NE(loadedRestart, nullptr);
+    EXPECT_EQ(loadedRestart->GetTarget(), list->GetEffect(0));
+    EXPECT_EQ(loadedRestart->m_bStopAll, 1);
+    EXPECT_EQ(loadedRestart->m_bSetTimeCode, 1);
+    EXPECT_EQ(loadedRestart->m_nFrames, 4);
+    EXPECT_EQ(loadedRestart->GetLength(), 3000);
+    // The document is told it changed: saved again, the trigger stores its
+    // target's id.
+    harness.Pump();
+    EXPECT_EQ(owner.Count(WM_LIST_CHANGED), 1);
+    Store(*list);
+    EXPECT_EQ(loadedTrigger->m_nTargetId, 2);
 }
 
 TEST_F(ListRecordTest, LoadingClosesUnusedDevicesThenOpensTheLoadedOnes) {
