@@ -57,6 +57,8 @@ CEffectEngine::CEffectEngine(plat::Window* parent)
 CEffectEngine::~CEffectEngine() {
     m_bDestroying = true;
     StopTimeCodeClock();
+    // Inputs first: nothing reaches the dispatch once they are closed.
+    m_inputDevices.reset();
     for (auto& devices : m_outputDevices) devices.reset();
     if (m_keyboardHook) plat::RemoveKeyboardHook(m_keyboardHook);
     if (g_engine == this) g_engine = nullptr;
@@ -197,12 +199,27 @@ bool CEffectEngine::IsDeviceInUse(const std::string& displayName, const CEffectL
     return false;
 }
 
+void CEffectEngine::SetInputDeviceList(std::unique_ptr<CInputDeviceList> inputs) {
+    m_inputDevices = std::move(inputs);
+    if (!m_inputDevices) return;
+    m_inputDevices->SetTriggerInput(m_strMidiInput);
+    m_inputDevices->SetShowControlInput(m_strMscInput);
+}
+
 void CEffectEngine::SetMidiInput(const std::string& name) {
     m_strMidiInput = name;
+    if (m_inputDevices) m_inputDevices->SetTriggerInput(name);
 }
 
 void CEffectEngine::SetMSCInput(const std::string& name) {
     m_strMscInput = name;
+    if (m_inputDevices) m_inputDevices->SetShowControlInput(name);
+}
+
+void CEffectEngine::OnMidiSysex(plat::LPARAM buffer) {
+    auto* header = reinterpret_cast<plat::midi::MidiHeader*>(buffer);
+    if (m_showControl) m_showControl->OnSysex(header);
+    if (m_inputDevices) m_inputDevices->GiveBack(header);
 }
 
 int CEffectEngine::GetMidiChannel() const {
@@ -468,6 +485,9 @@ plat::LRESULT CEffectEngine::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat
             return 0;
         case WM_HOTMIDI_FIRED:
             OnMidiTrigger(static_cast<plat::DWORD>(wParam), static_cast<int>(lParam));
+            return 0;
+        case WM_MIDI_SYSEX:
+            OnMidiSysex(lParam);
             return 0;
         case WM_TIMECODE_CHASE:
             OnTimeCodeChase(wParam);

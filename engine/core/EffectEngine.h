@@ -22,6 +22,9 @@ class CEffectEngine;
 class CEffectTimer;
 class CHotKey;
 class CHotMidi;
+namespace plat::midi {
+struct MidiHeader;
+}
 
 CEffectEngine* GetEffectEngine();
 
@@ -46,6 +49,36 @@ constexpr plat::UINT MIM_LONGDATA = 0x3C4;
 constexpr plat::UINT MIM_LONGERROR = 0x3C6;
 
 constexpr int kMscDeviceIds = 256;
+
+// What the engine needs of its MIDI inputs: which input's short messages
+// reach the triggers, which input's system-exclusive data reaches the
+// show-control receiver, and taking back a buffer of that data once it has
+// been read. The engine is handed the list and knows it only through this.
+// Called on the user-interface thread.
+class CInputDeviceList {
+public:
+    virtual ~CInputDeviceList() = default;
+    // The input of that display name gets the part, every other loses it.
+    virtual void SetTriggerInput(const std::string& name) = 0;
+    virtual void SetShowControlInput(const std::string& name) = 0;
+    // A buffer one of the inputs passed on (MIM_LONGDATA, MIM_LONGERROR) goes
+    // back to it; one that is none of theirs is ignored.
+    virtual void GiveBack(plat::midi::MidiHeader* buffer) = 0;
+    // Whether one of the inputs owns the buffer: a posted buffer is read only then.
+    virtual bool HoldsBuffer(const plat::midi::MidiHeader* buffer) const = 0;
+};
+
+// What the engine does with a buffer of system-exclusive data from its
+// show-control input before the buffer goes back: read it as a show-control
+// message and act on it. The engine is handed the receiver and knows it only
+// through this. Called on the user-interface thread.
+class CShowControlReceiver {
+public:
+    virtual ~CShowControlReceiver() = default;
+    // The buffer as posted; it may be stale or none of the inputs' and must
+    // be read only once the engine's inputs are known to hold it.
+    virtual void OnSysex(plat::midi::MidiHeader* buffer) = 0;
+};
 
 class CEffectEngine : public plat::Window {
 public:
@@ -79,6 +112,17 @@ public:
 
     // After the operator changed the wave output settings.
     void SettingsOptimized();
+
+    // Hands the engine its MIDI inputs, at set-up; the engine owns them from
+    // then on and tells them the trigger and show-control inputs it has.
+    void SetInputDeviceList(std::unique_ptr<CInputDeviceList> inputs);
+    CInputDeviceList* GetInputDeviceList() const { return m_inputDevices.get(); }
+    // Hands the engine what reads its show-control input, at set-up; owned
+    // from then on. Without one, that input's data is given back unread.
+    void SetShowControlReceiver(std::unique_ptr<CShowControlReceiver> receiver) {
+        m_showControl = std::move(receiver);
+    }
+    CShowControlReceiver* GetShowControlReceiver() const { return m_showControl.get(); }
 
     void SetMidiInput(const std::string& name);
     void SetMSCInput(const std::string& name);
@@ -129,6 +173,7 @@ private:
     void OnTimeCodeChase(plat::WPARAM which);
     plat::LRESULT OnSetValue(plat::WPARAM id, plat::LPARAM value);
     plat::LRESULT OnGetValue(plat::WPARAM id, plat::LPARAM value);
+    void OnMidiSysex(plat::LPARAM buffer);
 
     std::atomic<int> m_masterAttenuationLeft{0};
     std::atomic<int> m_masterAttenuationRight{0};
@@ -136,6 +181,8 @@ private:
     std::unique_ptr<CEffectTimer> m_timerService;
     // The device lists by kind (sound outputs, MIDI outputs); null when not given.
     std::unique_ptr<COutputDeviceList> m_outputDevices[2];
+    std::unique_ptr<CInputDeviceList> m_inputDevices;     // null when not given
+    std::unique_ptr<CShowControlReceiver> m_showControl;  // null when not given
     std::vector<CEffectList*> m_lists;
     int m_nTimeCodeFormat = 0;
     int m_keyboardHook = 0;

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "engine/core/EffectEngine.h"
+#include "engine/devices/MidiPortList.h"
+#include "engine/devices/MscReceiver.h"
 #include "engine/devices/WaveFile.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
@@ -177,6 +179,11 @@ std::unique_ptr<CEffectEngine> CreateEffectEngine(plat::Window* parent) {
     engine->SetOutputDeviceList(
         CSubMixer::MODE_WAVE,
         std::make_unique<CSoundDeviceList>(engine.get(), parent ? parent->GetSafeHwnd() : 0));
+    auto midiPorts = std::make_shared<plat::midi::MidiPorts>(MachineMidiSettings());
+    engine->SetOutputDeviceList(CSubMixer::MODE_MIDI,
+                                std::make_unique<CMidiOutList>(engine.get(), midiPorts));
+    engine->SetInputDeviceList(std::make_unique<CMidiInList>(engine.get(), midiPorts));
+    engine->SetShowControlReceiver(std::make_unique<CMSCReceiver>(engine.get()));
     LoadWaveBufferSize();
     return engine;
 }

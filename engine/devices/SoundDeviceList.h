@@ -135,7 +135,9 @@ private:
 };
 
 // The program's engine: its sound outputs are this machine's (asked for at
-// their first use) and the file buffer size of the settings is read. Owned
+// their first use), so are its MIDI outputs and inputs (MachineMidiSettings;
+// the inputs open at once), and the
+// file buffer size of the settings is read. Owned
 // as a new engine is: by the caller, or by the parent window once released
 // to it.
 std::unique_ptr<CEffectEngine> CreateEffectEngine(plat::Window* parent);

@@ -229,7 +229,7 @@ TEST_F(SoundDeviceListTest, TheProgramsEngineIsHandedThisMachinesSoundOutputs) {
     EXPECT_EQ(LoadWaveBufferSize(), 48) << "read as the engine was made";
     COutputDeviceList* list = engine->GetOutputDeviceList(CSubMixer::MODE_WAVE);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(engine->GetOutputDeviceList(CSubMixer::MODE_MIDI), nullptr);
+    EXPECT_NE(engine->GetOutputDeviceList(CSubMixer::MODE_MIDI), nullptr) << "and its MIDI outputs";
     // Under the manual clock, on any machine: the silent output alone.
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->GetDisplayName(0), "Null output [1]");
