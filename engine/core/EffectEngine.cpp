@@ -160,6 +160,7 @@ void CEffectEngine::Panic() {
     }
     for (CEffectList* list : std::vector<CEffectList*>(m_lists))
         if (IsListRegistered(list)) list->Panic();
+    if (COutputDeviceList* midi = GetOutputDeviceList(CSubMixer::MODE_MIDI)) midi->Panic();
     StopTimeCode();
 }
 
@@ -439,6 +440,10 @@ plat::LRESULT CEffectEngine::OnSetValue(plat::WPARAM id, plat::LPARAM value) {
             break;
         case VALUE_INJECT_MIDI:
             DispatchMidiInput(0, MIM_DATA, 0, static_cast<plat::DWORD_PTR>(value) & 0xFFFFFFu, 0);
+            break;
+        case VALUE_SEND_MIDI:
+            if (COutputDeviceList* midi = GetOutputDeviceList(CSubMixer::MODE_MIDI))
+                midi->SendShortMsg(static_cast<plat::DWORD>(value) & 0xFFFFFFu);
             break;
         default:
             break;

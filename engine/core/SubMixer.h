@@ -38,6 +38,10 @@ public:
     virtual plat::audio::Device* GetAudioDevice(int /*position*/) const { return nullptr; }
     // Every open sound device plays in this format from now on.
     virtual void SetAudioFormat(const plat::audio::WaveFormat& /*format*/) {}
+    // The panic of a list of MIDI outputs: what could still sound is silenced.
+    virtual void Panic() {}
+    // A packed MIDI short message on every open output of a MIDI list.
+    virtual void SendShortMsg(plat::DWORD /*message*/) {}
 };
 
 class CSub : public plat::Object {

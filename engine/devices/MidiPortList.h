@@ -91,9 +91,9 @@ public:
 
     // Resets every output that sent a long message since its last reset,
     // which also silences all its notes; the others are left as they are.
-    void Panic();
+    void Panic() override;
     // The packed short message on every open output.
-    void SendShortMsg(plat::DWORD message);
+    void SendShortMsg(plat::DWORD message) override;
 
     // The entry at a 0-based position, or null.
     CMidiDevice* GetDevice(int position) const;

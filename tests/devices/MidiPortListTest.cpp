@@ -169,6 +169,31 @@ TEST_F(MidiOutListTest, TheEnginesGroupsOpenAndCloseTheirPorts) {
     EXPECT_FALSE(Port(1).IsOpen());
 }
 
+// The engine's panic resets the MIDI outputs (those that sent system
+// exclusive data), and set value 1010 sends its value on every open output.
+TEST_F(MidiOutListTest, TheEnginesPanicAndSetValueReachTheOutputs) {
+    CEffectEngine engine;
+    auto owned = std::make_unique<CMidiOutList>(&engine, ports);
+    CMidiOutList& outputs = *owned;
+    engine.SetOutputDeviceList(CSubMixer::MODE_MIDI, std::move(owned));
+    outputs.Open("Loopback 1 [1]");
+    std::uint8_t sysex[] = {0xF0, 0x7F, 0x01, 0xF7};
+    MidiHeader header{sysex, sizeof sysex};
+    ASSERT_EQ(Port(0).PrepareHeader(&header), plat::midi::MMSYSERR_NOERROR);
+    ASSERT_EQ(outputs.GetDevice(0)->SendLongMsg(&header), plat::midi::MMSYSERR_NOERROR);
+    Port(0).ClearSent();
+
+    plat::SendMessage(engine.GetSafeHwnd(), WM_ENGINE_SETVALUE, VALUE_SEND_MIDI,
+                      plat::LPARAM(PackShortMessage(0x90, 60, 100)));
+    ASSERT_EQ(Port(0).Sent().size(), 1u);
+    EXPECT_EQ(Port(0).Sent()[0].bytes, (std::vector<std::uint8_t>{0x90, 60, 100}));
+    EXPECT_TRUE(Port(1).Sent().empty()) << "not open";
+
+    Port(0).ClearSent();
+    engine.Panic();
+    EXPECT_EQ(Port(0).Sent().size(), 32u);
+}
+
 TEST(MidiOutList, TheProgramsEngineHasTheMachinesMidiOutputs) {
     kivtest::Harness harness;
     std::unique_ptr<CEffectEngine> engine = CreateEffectEngine(nullptr);
