@@ -1,0 +1,316 @@
+// The engine's MIDI input path through the private JACK dummy server: a raw
+// JACK client plays a keyboard and a show controller into the engine's JACK
+// MIDI input, and another one listens to the engine's JACK sound output. A
+// note fires a cue's MIDI trigger and a show-control GO with a cue number
+// GOes that cue; each cue is told apart by its level in what the server
+// carries. Real time, so every wait is bounded. Skipped where no such
+// server answers.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/devices/DSWaveEffect.h"
+#include "engine/devices/MidiPortList.h"
+#include "engine/devices/MscReceiver.h"
+#include "engine/devices/SoundDeviceList.h"
+#include "platform/audio/DeviceEnumerator.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Window.h"
+#include "platform/midi/JackMidi.h"
+#include "tests/platform/AudioFixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using plat::audio::DeviceEntry;
+
+// One client with a MIDI output that sends what Send() hands it at the
+// start of its next period, and an audio input that records the first
+// non-zero sample it sees after Listen().
+class Client {
+public:
+    explicit Client(const std::string& name) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (!client_) return;
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Client::Process, this);
+        if (!out_ || !in_ || jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~Client() {
+        if (client_) jack_client_close(client_);
+    }
+
+    bool IsOpen() const { return client_ != nullptr; }
+    bool Connect(const std::string& midiInput, const std::string& audioOutput) {
+        return jack_connect(client_, jack_port_name(out_), midiInput.c_str()) == 0 &&
+               jack_connect(client_, audioOutput.c_str(), jack_port_name(in_)) == 0;
+    }
+    // At most kMessageSize bytes; one message at a time.
+    void Send(const Bytes& message) {
+        std::copy(message.begin(), message.end(), message_.begin());
+        size_ = message.size();
+        pending_.store(true);
+    }
+    bool Sent() const { return !pending_.load(); }
+    void Listen() {
+        heard_.store(0);
+        listening_.store(true);
+    }
+    // The first non-zero sample since Listen(), scaled to 16 bits; 0 while none.
+    int Heard() const { return heard_.load(); }
+    // Periods of silence in a row on the audio input.
+    int QuietPeriods() const { return quiet_.load(); }
+
+    static constexpr std::size_t kMessageSize = 64;
+
+private:
+    static int Process(jack_nframes_t n, void* self) {
+        auto* c = static_cast<Client*>(self);
+        void* midi = jack_port_get_buffer(c->out_, n);
+        jack_midi_clear_buffer(midi);
+        if (c->pending_.load()) {
+            jack_midi_event_write(midi, 0, c->message_.data(), c->size_);
+            c->pending_.store(false);
+        }
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(c->in_, n));
+        const bool quiet = std::all_of(in, in + n, [](float v) { return v == 0.0f; });
+        c->quiet_.store(quiet ? c->quiet_.load() + 1 : 0);
+        if (c->listening_.load())
+            for (jack_nframes_t i = 0; i < n; ++i)
+                if (in[i] != 0.0f) {
+                    c->heard_.store(int(in[i] * 32768.0f));
+                    c->listening_.store(false);
+                    break;
+                }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    std::array<jack_midi_data_t, kMessageSize> message_{};
+    std::size_t size_ = 0;
+    std::atomic<bool> pending_{false};
+    std::atomic<bool> listening_{false};
+    std::atomic<int> heard_{0};
+    std::atomic<int> quiet_{0};
+};
+
+// A one-second 48 kHz 16-bit stereo file of one level on the left and its
+// negative on the right, laid out by hand.
+void WriteLevel(const std::string& path, std::int16_t level) {
+    constexpr std::uint32_t kFrames = 48000;
+    Bytes f;
+    auto put16 = [&f](std::uint32_t v) {
+        f.push_back(std::uint8_t(v));
+        f.push_back(std::uint8_t(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
+    tag("RIFF");
+    put32(36 + kFrames * 4);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);       // PCM
+    put16(2);       // channels
+    put32(48000);   // frames a second
+    put32(192000);  // bytes a second
+    put16(4);       // bytes a frame
+    put16(16);      // bits a sample
+    tag("data");
+    put32(kFrames * 4);
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+        put16(std::uint16_t(level));
+        put16(std::uint16_t(-level));
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+}
+
+// Stands in for the show's document: cues and plays the row a GO selected.
+class Document : public plat::Window {
+public:
+    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
+        auto* list = reinterpret_cast<CEffectList*>(lParam);
+        if (msg == WM_LIST_SELECT) selected_ = int(wParam);
+        if (msg == WM_LIST_GO && list) {
+            list->Cue(selected_);
+            list->Play(selected_, PLAY_MANUAL);
+        }
+        return plat::Window::OnMessage(msg, wParam, lParam);
+    }
+
+private:
+    int selected_ = 0;
+};
+
+class MidiTriggerJackTest : public ::testing::Test {
+protected:
+    kivtest::audio::JackTurn turn_;
+
+    void SetUp() override {
+        if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
+        const std::string tag = std::to_string(::getpid());
+        client_ = std::make_unique<Client>("kivmiditrigger-" + tag);
+        if (!client_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
+        char folder[] = "/tmp/kivmiditrigger-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(folder));
+        folder_ = folder;
+
+        plat::MessageLoop::SetUiThread();
+        plat::SetProfile(&profile_);
+        profile_.WriteProfileInt("DSWave", "Samples", 48000);
+        ResetWaveSettings();
+        doc_.Create("MessageWnd", nullptr, 0);
+        engine_ = std::make_unique<CEffectEngine>();
+
+        const std::string audioClient = "kivtriggeraudio-" + tag;
+        plat::audio::DeviceEnumerator::SetClientName(audioClient);
+        engine_->SetOutputDeviceList(
+            CSubMixer::MODE_WAVE,
+            std::make_unique<CSoundDeviceList>(
+                nullptr, 0, std::vector<DeviceEntry>{{"system (JACK)", "jack:system"}},
+                [](const DeviceEntry& e) { return plat::audio::DeviceEnumerator::Open(e); }));
+        engine_->m_masterMixer.SetVolumeLeft(1, CChannelMixer::kFullLevel);
+        engine_->m_masterMixer.SetVolumeRight(1, CChannelMixer::kFullLevel);
+
+        plat::midi::MidiSettings settings;
+        settings.jack = true;
+        settings.jackOutputs = 0;
+        settings.jackClientName = "kivtriggermidi-" + tag;
+        ports_ = std::make_shared<plat::midi::MidiPorts>(settings);
+        auto inputs = std::make_unique<CMidiInList>(engine_.get(), ports_);
+        ASSERT_EQ(inputs->GetCount(), 1);
+        const std::string input = inputs->GetDisplayName(0);
+        engine_->SetInputDeviceList(std::move(inputs));
+        engine_->SetShowControlReceiver(std::make_unique<CMSCReceiver>(engine_.get()));
+        // One port for both, as a single interface often is.
+        engine_->SetMidiInput(input);
+        engine_->SetMSCInput(input);
+
+        list_ = new CEffectList(&doc_, CEffectList::LIST_CUES);
+        keyed_ = AddWave(kKeyedLevel, "1.00");
+        called_ = AddWave(kCalledLevel, "2.00");
+        ASSERT_TRUE(keyed_ && called_);
+        keyed_->m_bHotMidi = 1;
+        keyed_->m_hotMidi.m_nStatus = 0x90;
+        keyed_->m_hotMidi.m_nData1 = 60;
+        keyed_->m_hotMidi.m_nAction = ACTION_PLAY_EFFECT;
+        keyed_->ReloadTriggers();
+
+        ASSERT_TRUE(client_->Connect(
+            static_cast<plat::midi::JackInput*>(ports_->GetInput(0))->JackPortName(),
+            audioClient + ":outport 0"));
+    }
+
+    void TearDown() override {
+        if (list_) list_->Panic();
+        plat::MessageLoop::Pump();
+        delete list_;
+        engine_.reset();
+        ports_.reset();
+        doc_.DestroyWindow();
+        plat::MessageLoop::Pump();
+        plat::audio::DeviceEnumerator::SetClientName("KIV");
+        ResetWaveSettings();
+        plat::SetProfile(nullptr);
+        std::error_code error;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+    }
+
+    CDSWaveEffect* AddWave(std::int16_t level, const std::string& cueNumber) {
+        const std::string path = folder_ + "/" + cueNumber + ".wav";
+        WriteLevel(path, level);
+        auto* wave = dynamic_cast<CDSWaveEffect*>(list_->CreateEffect(EFFECT_WAVE));
+        if (!wave) return nullptr;
+        wave->m_strFilePath = path;
+        wave->m_strCueNumber = cueNumber;
+        for (int g = 1; g <= CDSWaveEffect::kGroups; ++g) {
+            wave->m_assignments.SetAssignFlag(g, g == 1 ? 1 : 0);
+            wave->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
+            wave->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
+        }
+        list_->InsertEffect(list_->GetCount() - 1, wave);
+        return wave;
+    }
+
+    // Runs the message loop until done() holds or the time is up.
+    static bool PumpUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            plat::MessageLoop::Pump();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Sends the message from the raw client and returns the first sample the
+    // engine's output carries after it, from silence (0: silence throughout).
+    int SoundAfter(const Bytes& message,
+                   std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        if (!PumpUntil([this] { return client_->QuietPeriods() >= 2; })) return -1;
+        client_->Listen();
+        client_->Send(message);
+        PumpUntil([this] { return client_->Heard() != 0; }, limit);
+        EXPECT_TRUE(client_->Sent());
+        return client_->Heard();
+    }
+
+    static constexpr std::int16_t kKeyedLevel = 3000;
+    static constexpr std::int16_t kCalledLevel = 9000;
+    std::unique_ptr<Client> client_;
+    std::string folder_;
+    plat::MemoryProfile profile_;
+    Document doc_;
+    std::unique_ptr<CEffectEngine> engine_;
+    std::shared_ptr<plat::midi::MidiPorts> ports_;
+    CEffectList* list_ = nullptr;
+    CDSWaveEffect* keyed_ = nullptr;
+    CDSWaveEffect* called_ = nullptr;
+};
+
+TEST_F(MidiTriggerJackTest, ANoteFiresItsCuesTriggerAndAShowControlGoGoesACueByNumber) {
+    // A note that no trigger waits for, then the one the first cue waits for.
+    EXPECT_EQ(SoundAfter({0x90, 61, 100}, std::chrono::milliseconds(200)), 0);
+    EXPECT_NE(keyed_->GetState(), STATE_PLAYING);
+    EXPECT_EQ(SoundAfter({0x90, 60, 100}), kKeyedLevel);
+    EXPECT_EQ(keyed_->GetState(), STATE_PLAYING);
+    EXPECT_NE(called_->GetState(), STATE_PLAYING);
+
+    list_->Panic();
+    ASSERT_TRUE(PumpUntil([this] { return keyed_->GetState() != STATE_PLAYING; }));
+    // GO, cue "2", to all devices, all sound formats: F0 7F 7F 02 7F 01 '2' F7.
+    EXPECT_EQ(SoundAfter({0xF0, 0x7F, 0x7F, 0x02, 0x7F, 0x01, '2', 0xF7}), kCalledLevel);
+    EXPECT_EQ(called_->GetState(), STATE_PLAYING);
+    EXPECT_NE(keyed_->GetState(), STATE_PLAYING);
+}
+
+}  // namespace
