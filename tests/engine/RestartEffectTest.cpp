@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestEffects.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTimer.h"
@@ -30,20 +31,7 @@ using kivtest::RecordingWindow;
 using kivtest::ScopedEffectClass;
 using Msg = std::pair<plat::UINT, plat::WPARAM>;
 
-// A sound cue: plays until stopped; a stop releases it as stopped.
-class Sound : public CEffect {
-public:
-    explicit Sound(plat::HWND notify) : CEffect(notify) {
-        m_nType = EFFECT_WAVE;
-        m_strTypeName = "Wave";
-    }
-    Sound(const Sound& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new Sound(*this); }
-    int Stop() override {
-        CEffect::Stop();
-        return Release(RELEASE_STOPPED);
-    }
-};
+using Sound = kivtest::TestSoundEffect;
 
 struct Record : kivtest::ByteFixture<Record> {};
 

@@ -126,6 +126,21 @@ private:
     std::unique_ptr<CEffectTimer> timer_;
 };
 
+// A sound row: plays until stopped; a stop releases it as stopped.
+class TestSoundEffect : public CEffect {
+public:
+    explicit TestSoundEffect(plat::HWND notify) : CEffect(notify) {
+        m_nType = EFFECT_WAVE;
+        m_strTypeName = "Wave";
+    }
+    TestSoundEffect(const TestSoundEffect& other) : CEffect(other) {}
+    CEffect* Clone() const override { return new TestSoundEffect(*this); }
+    int Stop() override {
+        CEffect::Stop();
+        return Release(RELEASE_STOPPED);
+    }
+};
+
 // Stop effect: a list of targets; it loses its purpose with its last one.
 class TestStopEffect : public CEffect {
 public:

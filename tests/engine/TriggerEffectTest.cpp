@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestEffects.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/TimeCodeClock.h"
@@ -29,20 +30,7 @@ using kivtest::L;
 using kivtest::RecordingWindow;
 using kivtest::ScopedEffectClass;
 
-// A sound cue with the base behaviour; a stop releases it as stopped.
-class Sound : public CEffect {
-public:
-    explicit Sound(plat::HWND notify) : CEffect(notify) {
-        m_nType = EFFECT_WAVE;
-        m_strTypeName = "Wave";
-    }
-    Sound(const Sound& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new Sound(*this); }
-    int Stop() override {
-        CEffect::Stop();
-        return Release(RELEASE_STOPPED);
-    }
-};
+using Sound = kivtest::TestSoundEffect;
 
 struct Record : kivtest::ByteFixture<Record> {};
 
