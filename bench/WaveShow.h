@@ -572,4 +572,28 @@ private:
     std::atomic<uint64_t> xruns_{0};
 };
 
+// When the first non-zero sample after arming was rendered, and how many
+// periods the port has been silent: a JackWatcher's period callback.
+struct FirstSound {
+    std::atomic<bool> armed{false};
+    std::atomic<jack_time_t> heard{0};
+    std::atomic<int> quietPeriods{0};
+    double usPerFrame = 1;
+
+    static void Period(void* user, const float* in, jack_nframes_t n, jack_time_t now) {
+        auto* s = static_cast<FirstSound*>(user);
+        jack_nframes_t first = n;
+        for (jack_nframes_t i = 0; i < n; ++i)
+            if (in[i] != 0.0f) {
+                first = i;
+                break;
+            }
+        s->quietPeriods.store(first == n ? s->quietPeriods.load() + 1 : 0);
+        if (first < n && s->armed.load()) {
+            s->armed.store(false);
+            s->heard.store(now + jack_time_t(double(first) * s->usPerFrame));
+        }
+    }
+};
+
 }  // namespace kivbench

@@ -43,6 +43,7 @@
 
 namespace {
 
+using kivbench::FirstSound;
 using kivbench::JackOutput;
 using kivbench::JackServer;
 using kivbench::JackWatcher;
@@ -134,30 +135,6 @@ BENCHMARK(GoToFirstSampleTestDevice)
 
 // ---------------------------------------------------------------------------
 // JACK, one cue
-
-// When the first non-zero sample after arming was rendered, and whether the
-// port has been silent for a while.
-struct FirstSound {
-    std::atomic<bool> armed{false};
-    std::atomic<jack_time_t> heard{0};
-    std::atomic<int> quietPeriods{0};
-    double usPerFrame = 1;
-
-    static void Period(void* user, const float* in, jack_nframes_t n, jack_time_t now) {
-        auto* s = static_cast<FirstSound*>(user);
-        jack_nframes_t first = n;
-        for (jack_nframes_t i = 0; i < n; ++i)
-            if (in[i] != 0.0f) {
-                first = i;
-                break;
-            }
-        s->quietPeriods.store(first == n ? s->quietPeriods.load() + 1 : 0);
-        if (first < n && s->armed.load()) {
-            s->armed.store(false);
-            s->heard.store(now + jack_time_t(double(first) * s->usPerFrame));
-        }
-    }
-};
 
 void GoToFirstSampleJack(benchmark::State& state) {
     const int period = int(state.range(0));

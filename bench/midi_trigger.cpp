@@ -28,6 +28,7 @@
 
 namespace {
 
+using kivbench::FirstSound;
 using kivbench::Jack;
 using kivbench::JackOutput;
 using kivbench::JackServer;
@@ -112,30 +113,6 @@ private:
     jack_port_t* port_ = nullptr;
     std::atomic<bool> pending_{false};
     std::atomic<jack_time_t> sentAt_{0};
-};
-
-// When the first non-zero sample after arming was rendered, and how many
-// periods the port has been silent.
-struct FirstSound {
-    std::atomic<bool> armed{false};
-    std::atomic<jack_time_t> heard{0};
-    std::atomic<int> quietPeriods{0};
-    double usPerFrame = 1;
-
-    static void Period(void* user, const float* in, jack_nframes_t n, jack_time_t now) {
-        auto* s = static_cast<FirstSound*>(user);
-        jack_nframes_t first = n;
-        for (jack_nframes_t i = 0; i < n; ++i)
-            if (in[i] != 0.0f) {
-                first = i;
-                break;
-            }
-        s->quietPeriods.store(first == n ? s->quietPeriods.load() + 1 : 0);
-        if (first < n && s->armed.load()) {
-            s->armed.store(false);
-            s->heard.store(now + jack_time_t(double(first) * s->usPerFrame));
-        }
-    }
 };
 
 void MidiNoteToFirstSampleJack(benchmark::State& state) {
