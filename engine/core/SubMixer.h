@@ -42,6 +42,9 @@ public:
     virtual void Panic() {}
     // A packed MIDI short message on every open output of a MIDI list.
     virtual void SendShortMsg(plat::DWORD /*message*/) {}
+    // MIDI time code goes out on the output of that name only (opened for
+    // it); an empty name stops it everywhere. False when there is no such output.
+    virtual bool SetTimeCodeOutput(const std::string& /*displayName*/) { return false; }
 };
 
 class CSub : public plat::Object {

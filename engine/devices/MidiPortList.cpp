@@ -30,7 +30,8 @@ CMidiDevice::CMidiDevice(std::string name, int deviceId, plat::midi::PortInfo ca
     : m_strName(std::move(name)),
       m_nDeviceId(deviceId),
       m_caps(std::move(caps)),
-      m_pOutput(output) {}
+      m_pOutput(output),
+      m_pPlayer(std::make_unique<CMidiPlayer>(output)) {}
 
 CMidiDevice::CMidiDevice(std::string name, int deviceId, plat::midi::PortInfo caps,
                          std::unique_ptr<CMidiInput> input)
@@ -64,7 +65,7 @@ CMidiOutList::~CMidiOutList() {
     for (const auto& device : m_devices) {
         if (!device->m_bOpen) continue;
         device->m_bOpen = false;
-        device->m_pOutput->Close();
+        device->m_pPlayer->Close();
     }
 }
 
@@ -92,8 +93,7 @@ bool CMidiOutList::Open(const std::string& name) {
     CMidiDevice* device = FindDevice(name);
     if (!device) return false;
     if (!device->m_bOpen) {
-        // Long messages belong to whoever sent them; the port only hands them back.
-        device->m_pOutput->Open([](plat::midi::MidiHeader*) {});
+        device->m_pPlayer->Open();
         device->m_bOpen = true;
     }
     return true;
@@ -103,22 +103,38 @@ bool CMidiOutList::Close(const std::string& name) {
     CMidiDevice* device = FindDevice(name);
     if (device && device->m_bOpen) {
         device->m_bOpen = false;
-        device->m_pOutput->Close();
+        device->m_pPlayer->Close();
     }
     return false;
 }
 
 void CMidiOutList::Panic() {
     for (const auto& device : m_devices) {
-        if (!device->m_bLongMessageSent) continue;
-        device->m_pOutput->Reset();
+        CMidiPlayer& player = *device->m_pPlayer;
+        if (player.HasSentLongMessage())
+            player.Reset();
+        else if (device->m_bLongMessageSent)
+            device->m_pOutput->Reset();
         device->m_bLongMessageSent = false;
     }
 }
 
 void CMidiOutList::SendShortMsg(plat::DWORD message) {
     for (const auto& device : m_devices)
-        if (device->m_bOpen) device->m_pOutput->ShortMsg(message);
+        if (device->m_bOpen) device->m_pPlayer->SendShortMsg(message);
+}
+
+bool CMidiOutList::SetTimeCodeOutput(const std::string& name) {
+    bool found = false;
+    for (const auto& device : m_devices) {
+        const bool on = !name.empty() && device->m_strName == name;
+        if (on) {
+            Open(name);
+            found = true;
+        }
+        device->m_pPlayer->SetTimeCode(on);
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------------------

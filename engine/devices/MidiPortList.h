@@ -5,10 +5,11 @@
 // port's name and its device id plus one, so two ports of one product differ
 // by their number and a port missing from a list leaves a gap.
 //
-// CMidiOutList: one entry per output, closed until a list of effects maps a
-// MIDI group to it (Open) and closed again when none does (Close). An output
-// whose port fails to open still counts as open; sending on it then fails
-// silently at the port.
+// CMidiOutList: one entry per output with its player (CMidiPlayer), closed
+// until a list of effects maps a MIDI group to it or it becomes the time-code
+// output (Open) and closed again when none uses it (Close). An output whose
+// port fails to open still counts as open; its player then plays nothing and
+// sending on it fails silently at the port.
 //
 // CMidiInList: one entry per input, opened at once and open for the list's
 // life; an input that cannot be opened stays listed, closed. The engine names
@@ -23,6 +24,7 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/SubMixer.h"
 #include "engine/devices/MidiInput.h"
+#include "engine/devices/MidiPlayer.h"
 #include "platform/midi/MidiPorts.h"
 
 class CEffectEngine;
@@ -44,15 +46,19 @@ public:
     // What the port says of itself; `hardware` marks a real MIDI port.
     const plat::midi::PortInfo& GetCaps() const { return m_caps; }
 
-    // Output entries: the port, not owned (the platform ports own it).
+    // Output entries: the port, not owned (the platform ports own it), and
+    // the player that works it, owned.
     plat::midi::Output* GetOutput() const { return m_pOutput; }
+    CMidiPlayer* GetPlayer() const { return m_pPlayer.get(); }
     // Set by the list's Open whatever the port answered, cleared by Close.
     bool IsOpen() const { return m_bOpen; }
     // Sends a prepared system-exclusive message on the output and marks it
     // for the next panic's reset.
     plat::midi::MMRESULT SendLongMsg(plat::midi::MidiHeader* header);
     // A long message went out since the output was last reset.
-    bool HasSentLongMessage() const { return m_bLongMessageSent; }
+    bool HasSentLongMessage() const {
+        return m_bLongMessageSent || (m_pPlayer && m_pPlayer->HasSentLongMessage());
+    }
 
     // Input entries: the input, owned.
     CMidiInput* GetInput() const { return m_pInput.get(); }
@@ -65,6 +71,7 @@ private:
     int m_nDeviceId;
     plat::midi::PortInfo m_caps;
     plat::midi::Output* m_pOutput = nullptr;
+    std::unique_ptr<CMidiPlayer> m_pPlayer;
     std::unique_ptr<CMidiInput> m_pInput;
     bool m_bOpen = false;
     bool m_bLongMessageSent = false;
@@ -94,6 +101,11 @@ public:
     void Panic() override;
     // The packed short message on every open output.
     void SendShortMsg(plat::DWORD message) override;
+    // The output of that whole name becomes the time-code output: opened
+    // when it is not, its player sending MIDI time code; every other player
+    // stops sending it. An empty name switches time code off everywhere.
+    // True when there is such an output.
+    bool SetTimeCodeOutput(const std::string& name) override;
 
     // The entry at a 0-based position, or null.
     CMidiDevice* GetDevice(int position) const;

@@ -174,7 +174,7 @@ private:
     size_t m_eventIndex = 0;
     std::atomic<int> m_state{MIDI_TRACK_IDLE};
     uint16_t m_heldNotes[128] = {};
-    int m_volume = 0;
+    std::atomic<int> m_volume{0};  // set on the user-interface thread, read on the player's
     bool m_noteTracking = false;
     SysexPlayState m_sysexPlay;
     std::shared_ptr<std::vector<MidiEvent>> m_events;
