@@ -243,12 +243,19 @@ void CEffectEngine::StartTimeCode(int hours, int minutes, int seconds, int frame
     if (hours != -1)
         SetTimeCodeTime(static_cast<plat::DWORD>(
             ((static_cast<long long>(hours) * 60 + minutes) * 60 + seconds) * 1000 + frames));
-    SetTimeCodeMode(TIMECODE_INTERNAL);
+    // Time code goes out on the chosen output only, and the chosen input is chased.
+    if (COutputDeviceList* midi = GetOutputDeviceList(CSubMixer::MODE_MIDI))
+        midi->SetTimeCodeOutput(m_strTimeCodeOutput);
+    const bool chased = m_inputDevices && m_inputDevices->SetTimeCodeInput(m_strTimeCodeInput);
+    SetTimeCodeMode(chased ? TIMECODE_CHASING : TIMECODE_INTERNAL);
     if (m_pParent) plat::PostMessage(m_pParent->GetSafeHwnd(), WM_TIMECODE_STATE, 1, 0);
 }
 
 void CEffectEngine::StopTimeCode() {
     SetTimeCodeMode(TIMECODE_STOPPED);
+    if (COutputDeviceList* midi = GetOutputDeviceList(CSubMixer::MODE_MIDI))
+        midi->SetTimeCodeOutput("");
+    if (m_inputDevices) m_inputDevices->SetTimeCodeInput("");
     if (m_pParent) plat::PostMessage(m_pParent->GetSafeHwnd(), WM_TIMECODE_STATE, 3, 0);
 }
 

@@ -64,6 +64,9 @@ public:
     // A buffer one of the inputs passed on (MIM_LONGDATA, MIM_LONGERROR) goes
     // back to it; one that is none of theirs is ignored.
     virtual void GiveBack(plat::midi::MidiHeader* buffer) = 0;
+    // The input of that display name gets the chase mark, every other loses
+    // it; true when an input was marked.
+    virtual bool SetTimeCodeInput(const std::string& /*name*/) { return false; }
     // Whether one of the inputs owns the buffer: a posted buffer is read only then.
     virtual bool HoldsBuffer(const plat::midi::MidiHeader* buffer) const = 0;
 };

@@ -185,6 +185,16 @@ void CMidiInList::SetShowControlInput(const std::string& name) {
         device->m_pInput->SetShowControl(device->m_strName == name);
 }
 
+bool CMidiInList::SetTimeCodeInput(const std::string& name) {
+    bool marked = false;
+    for (const auto& device : m_devices) {
+        const bool on = !name.empty() && device->m_strName == name;
+        device->m_pInput->SetTimeCode(on);
+        marked = marked || on;
+    }
+    return marked;
+}
+
 bool CMidiInList::HoldsBuffer(const plat::midi::MidiHeader* buffer) const {
     for (const auto& device : m_devices)
         if (device->m_pInput->OwnsBuffer(buffer)) return true;

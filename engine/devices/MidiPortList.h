@@ -138,6 +138,7 @@ public:
     // CInputDeviceList: flags the input of that whole name, clears the others.
     void SetTriggerInput(const std::string& name) override;
     void SetShowControlInput(const std::string& name) override;
+    bool SetTimeCodeInput(const std::string& name) override;
     void GiveBack(plat::midi::MidiHeader* buffer) override;
     bool HoldsBuffer(const plat::midi::MidiHeader* buffer) const override;
 

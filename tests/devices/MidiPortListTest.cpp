@@ -7,9 +7,12 @@
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/TimeCodeClock.h"
+#include "engine/devices/MidiInput.h"
 #include "engine/devices/MidiPortList.h"
 #include "engine/devices/SoundDeviceList.h"
 #include "platform/midi/LoopbackPorts.h"
+#include "support/EngineAtRest.h"
 #include "support/Harness.h"
 #include "tests/platform/AudioFixtures.h"
 
@@ -192,6 +195,41 @@ TEST_F(MidiOutListTest, TheEnginesPanicAndSetValueReachTheOutputs) {
     Port(0).ClearSent();
     engine.Panic();
     EXPECT_EQ(Port(0).Sent().size(), 32u);
+}
+
+// Starting the clock sends time code on the chosen output only (opening it)
+// and chases the chosen input; stopping it switches both off.
+TEST(MidiOutList, TheClockSendsOnTheTimeCodeOutputAndChasesTheTimeCodeInput) {
+    kivtest::Harness harness;
+    kivtest::TimeCodeAtRest clock;
+    auto ports = LoopbackPorts(2, 2);
+    CEffectEngine engine;
+    auto outputs = std::make_unique<CMidiOutList>(&engine, ports);
+    CMidiOutList& out = *outputs;
+    engine.SetOutputDeviceList(CSubMixer::MODE_MIDI, std::move(outputs));
+    auto inputs = std::make_unique<CMidiInList>(&engine, ports);
+    CMidiInList& in = *inputs;
+    engine.SetInputDeviceList(std::move(inputs));
+    auto sending = [&](int id) { return out.GetDevice(id)->GetPlayer()->GetTimeCode(); };
+    auto chasing = [&](int id) { return in.GetDevice(id)->GetInput()->IsTimeCode(); };
+
+    engine.m_strTimeCodeOutput = "Loopback 2 [2]";
+    engine.StartTimeCode(0, 0, 10, 15);
+    EXPECT_EQ(GetTimeCodeTime(), 10015u);
+    EXPECT_TRUE(ports->GetOutput(1)->IsOpen());
+    EXPECT_TRUE(sending(1));
+    EXPECT_FALSE(sending(0));
+    EXPECT_EQ(GetTimeCodeMode(), TIMECODE_INTERNAL) << "no input to chase";
+
+    engine.m_strTimeCodeInput = "Loopback 1 [1]";
+    engine.StartTimeCode(-1, 0, 0, 0);
+    EXPECT_EQ(GetTimeCodeMode(), TIMECODE_CHASING);
+    EXPECT_TRUE(chasing(0));
+
+    engine.StopTimeCode();
+    EXPECT_EQ(GetTimeCodeMode(), TIMECODE_STOPPED);
+    EXPECT_FALSE(sending(1));
+    EXPECT_FALSE(chasing(0));
 }
 
 TEST(MidiOutList, TheProgramsEngineHasTheMachinesMidiOutputs) {
