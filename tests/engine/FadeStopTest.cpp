@@ -893,47 +893,9 @@ TEST_F(FadeStopTest, ReplacingATargetRePointsTheFadeAndTheStop) {
 
 using kivtest::Bytes;
 using Record = kivtest::ByteFixture<>;
-
-// The effect's own part as a list of version 520 holds it: the given id,
-// description and length, no segments, default (inactive) triggers and a
-// mixer of 8 groups whose channel 1 alone is assigned and ganged at the
-// given level. The subclass's tail follows.
-Record EffectPart(int id, const std::string& description, int length, int level) {
-    Record r;
-    r.I32(id).I32(0);                      // id, custom-description flag
-    r.U16(0);                              // no segments
-    r.I32(1);                              // play count
-    r.Text("").Text(description);          // file path, description
-    r.Text("").Text("");                   // cue number, notes
-    r.Text("").Text("").Text("");          // act, scene, page
-    r.I32(0);                              // reserved
-    r.I32(0).I32(0).I32(0).I32(0).I32(0);  // time-code flag and stamp
-    r.I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(ACTION_PLAY_EFFECT);  // hot key
-    r.I32(0).U8(0).U8(0).U8(0).I32(ACTION_PLAY_EFFECT);                   // MIDI trigger
-    r.I32(length);
-    r.U16(9);
-    // The channel class is the first class of this archive: index 1.
-    r.U16(0xFFFF).U16(1).U16(8);
-    for (char ch : std::string("CChannel")) r.U8(uint8_t(ch));
-    r.I32(0).I32(0).I32(0).I32(0);
-    r.U16(0x8001).I32(1).I32(1).I32(level).I32(level);
-    for (int i = 2; i <= 8; ++i) r.U16(0x8001).I32(0).I32(0).I32(0).I32(0);
-    r.I32(0);  // pair mode
-    return r;
-}
-
-Bytes Store(CEffect& effect, CEffectList* owner) {
-    Bytes bytes;
-    plat::Archive ar(plat::Archive::store, bytes);
-    effect.Serialize(ar, owner);
-    return bytes;
-}
-
-void Load(CEffect& effect, Bytes bytes, CEffectList* owner, size_t* left = nullptr) {
-    plat::Archive ar(plat::Archive::load, bytes);
-    effect.Serialize(ar, owner);
-    if (left) *left = ar.BytesLeft();
-}
+using kivtest::EffectPart;
+using kivtest::LoadEffect;
+using kivtest::StoreEffect;
 
 TEST_F(FadeStopTest, FadeRecordEndsWithTheTargetRowAndTheFadeType) {
     auto* a = AddSound(9000, 9000);
@@ -955,7 +917,7 @@ TEST_F(FadeStopTest, FadeRecordEndsWithTheTargetRowAndTheFadeType) {
         auto* fade = AddFade(c.target, c.fadeType, 3000, 0, 0);
         fade->m_strDescription = "Out";
         Bytes expected = EffectPart(fade->m_nId, "Out", 3000, 0).I32(c.index).I32(c.fadeType).bytes;
-        EXPECT_EQ(Store(*fade, list), expected);
+        EXPECT_EQ(StoreEffect(*fade, list), expected);
     }
 }
 
@@ -972,7 +934,7 @@ TEST_F(FadeStopTest, FadeRecordFindsOnlyRowsAlreadyLoaded) {
         auto* fade = dynamic_cast<CFadeEffect*>(effect.get());
         fade->SetTarget(b);  // replaced by what the record says
         size_t left = 1;
-        Load(*fade, EffectPart(9, "In", 2500, 7000).I32(c.index).I32(2).bytes, list, &left);
+        left = LoadEffect(*fade, EffectPart(9, "In", 2500, 7000).I32(c.index).I32(2).bytes, list);
         EXPECT_EQ(left, 0u);
         EXPECT_EQ(fade->GetTargetAsSet(), c.target);
         EXPECT_EQ(fade->GetFadeType(), 2);
@@ -1004,7 +966,7 @@ TEST_F(FadeStopTest, StopRecordEndsWithTheCountAndTheRows) {
         Record expected = EffectPart(stop->m_nId, "", 0, 9500);
         expected.I32(int32_t(c.rows.size()));
         for (int32_t row : c.rows) expected.I32(row);
-        EXPECT_EQ(Store(*stop, list), expected.bytes);
+        EXPECT_EQ(StoreEffect(*stop, list), expected.bytes);
     }
 }
 
@@ -1029,7 +991,7 @@ TEST_F(FadeStopTest, StopRecordKeepsEntriesThatNameNoRow) {
         r.I32(int32_t(c.rows.size()));
         for (int32_t row : c.rows) r.I32(row);
         size_t left = 1;
-        Load(*stop, r.bytes, list, &left);
+        left = LoadEffect(*stop, r.bytes, list);
         EXPECT_EQ(left, 0u);
         ASSERT_EQ(stop->GetEntryCount(), int(c.entries.size()));
         for (size_t i = 0; i < c.entries.size(); ++i)
@@ -1052,7 +1014,7 @@ TEST_F(FadeStopTest, StopRecordWithACountBeyondItsBytesIsDamage) {
         std::unique_ptr<CEffect> stop(list->CreateEffect(EFFECT_STOP));
         Record r = EffectPart(4, "", 0, 9500);
         r.I32(count).I32(0).I32(0);
-        EXPECT_THROW(Load(*stop, r.bytes, list), plat::ArchiveException);
+        EXPECT_THROW(LoadEffect(*stop, r.bytes, list), plat::ArchiveException);
     }
 }
 

@@ -33,43 +33,10 @@ using Msg = std::pair<plat::UINT, plat::WPARAM>;
 
 using Sound = kivtest::TestSoundEffect;
 
-struct Record : kivtest::ByteFixture<Record> {};
-
-// The effect's own part of the record: a new effect of this list with the
-// given id, description and length, nothing else set.
-Record EffectPart(int id, const std::string& description, int length) {
-    Record r;
-    r.I32(id).I32(0);                      // id, custom-description flag
-    r.U16(0);                              // no segments
-    r.I32(1);                              // play count
-    r.Text("").Text(description);          // file path, description
-    r.Text("").Text("");                   // cue number, notes
-    r.Text("").Text("").Text("");          // act, scene, page
-    r.I32(0);                              // reserved
-    r.I32(0).I32(0).I32(0).I32(0).I32(0);  // time-code flag and stamp
-    r.I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(ACTION_PLAY_EFFECT);  // hot key
-    r.I32(0).U8(0).U8(0).U8(0).I32(ACTION_PLAY_EFFECT);                   // MIDI trigger
-    r.I32(length);
-    r.U16(9).NewClass("CChannel");  // the channel class is the archive's first: index 1
-    r.I32(0).I32(0).I32(0).I32(0);
-    r.U16(0x8001).I32(1).I32(1).I32(9500).I32(9500);  // group 1 as a new effect has it
-    for (int i = 2; i <= 8; ++i) r.U16(0x8001).I32(0).I32(0).I32(0).I32(0);
-    r.I32(0);  // pair mode
-    return r;
-}
-
-Bytes Store(CEffect& effect, CEffectList* owner) {
-    Bytes bytes;
-    plat::Archive ar(plat::Archive::store, bytes);
-    effect.Serialize(ar, owner);
-    return bytes;
-}
-
-size_t Load(CEffect& effect, Bytes bytes, CEffectList* owner) {
-    plat::Archive ar(plat::Archive::load, bytes);
-    effect.Serialize(ar, owner);
-    return ar.BytesLeft();
-}
+using Record = kivtest::ByteFixture<>;
+using kivtest::EffectPart;
+using kivtest::LoadEffect;
+using kivtest::StoreEffect;
 
 class RestartEffectTest : public ::testing::Test {
 protected:
@@ -476,7 +443,7 @@ TEST_F(RestartEffectTest, RecordEndsWithTheSevenFields) {
                              .I32(1)
                              .I32(c.index)
                              .bytes;
-        EXPECT_EQ(Store(*restart, list), expected);
+        EXPECT_EQ(StoreEffect(*restart, list), expected);
     }
 }
 
@@ -501,7 +468,7 @@ TEST_F(RestartEffectTest, RecordLoadsEveryFieldAndTheTargetComesWithTheWholeList
                           .I32(1)
                           .I32(c.index)
                           .bytes;
-        EXPECT_EQ(Load(*restart, bytes, list), 0u);
+        EXPECT_EQ(LoadEffect(*restart, bytes, list), 0u);
         EXPECT_EQ(restart->GetLength(), 2500);
         EXPECT_EQ(restart->m_nId, 9);
         // A saved restart comes back with its clock time and its stop.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Effect.h"
@@ -16,7 +17,9 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/core/TimeCodeClock.h"
+#include "platform/core/Archive.h"
 #include "platform/core/Window.h"
+#include "support/ByteFixture.h"
 #include "support/EngineAtRest.h"
 #include "support/Harness.h"
 #include "support/RecordingWindow.h"
@@ -256,5 +259,47 @@ protected:
     TestEffectClasses classes;
     RecordingWindow owner;
 };
+
+// An effect's record as its list stores it, through a memory archive.
+inline Bytes StoreEffect(CEffect& effect, CEffectList* owner) {
+    Bytes bytes;
+    plat::Archive ar(plat::Archive::store, bytes);
+    effect.Serialize(ar, owner);
+    return bytes;
+}
+
+// Loads an effect's record; what the archive throws passes through. The
+// bytes the record left unread.
+inline size_t LoadEffect(CEffect& effect, Bytes bytes, CEffectList* owner) {
+    plat::Archive ar(plat::Archive::load, bytes);
+    effect.Serialize(ar, owner);
+    return ar.BytesLeft();
+}
+
+// The effect's own part of the record as a list of version 520 holds it: the
+// given id, description and length, no segments, default (inactive) triggers
+// and a mixer of 8 groups whose channel 1 alone is assigned and ganged at the
+// given level (9500 as a new effect has it). The subclass's tail follows.
+inline ByteFixture<> EffectPart(int id, const std::string& description, int length,
+                                int level = 9500) {
+    ByteFixture<> r;
+    r.I32(id).I32(0);                      // id, custom-description flag
+    r.U16(0);                              // no segments
+    r.I32(1);                              // play count
+    r.Text("").Text(description);          // file path, description
+    r.Text("").Text("");                   // cue number, notes
+    r.Text("").Text("").Text("");          // act, scene, page
+    r.I32(0);                              // reserved
+    r.I32(0).I32(0).I32(0).I32(0).I32(0);  // time-code flag and stamp
+    r.I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(ACTION_PLAY_EFFECT);  // hot key
+    r.I32(0).U8(0).U8(0).U8(0).I32(ACTION_PLAY_EFFECT);                   // MIDI trigger
+    r.I32(length);
+    r.U16(9).NewClass("CChannel");  // the channel class is the archive's first: index 1
+    r.I32(0).I32(0).I32(0).I32(0);
+    r.U16(0x8001).I32(1).I32(1).I32(level).I32(level);
+    for (int i = 2; i <= 8; ++i) r.U16(0x8001).I32(0).I32(0).I32(0).I32(0);
+    r.I32(0);  // pair mode
+    return r;
+}
 
 }  // namespace kivtest

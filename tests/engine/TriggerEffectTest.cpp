@@ -27,8 +27,10 @@ namespace {
 
 using kivtest::Bytes;
 using kivtest::L;
+using kivtest::LoadEffect;
 using kivtest::RecordingWindow;
 using kivtest::ScopedEffectClass;
+using kivtest::StoreEffect;
 
 using Sound = kivtest::TestSoundEffect;
 
@@ -65,19 +67,6 @@ Record EffectPart(int id, const std::string& description, int version = 520) {
 // The trigger's tail: list name, action, clock time, row (the id goes before).
 Record& Tail(Record& r, const std::string& listName, int action, int row) {
     return r.Text(listName).I32(action).I32(1).I32(2).I32(3).I32(4).I32(row);
-}
-
-Bytes Store(CEffect& effect, CEffectList* owner) {
-    Bytes bytes;
-    plat::Archive ar(plat::Archive::store, bytes);
-    effect.Serialize(ar, owner);
-    return bytes;
-}
-
-size_t Load(CEffect& effect, Bytes bytes, CEffectList* owner) {
-    plat::Archive ar(plat::Archive::load, bytes);
-    effect.Serialize(ar, owner);
-    return ar.BytesLeft();
 }
 
 class TriggerEffectTest : public ::testing::Test {
@@ -468,7 +457,7 @@ TEST_F(TriggerEffectTest, RecordTakesTheTargetsIdAndRow) {
         trigger->m_nMinutes = 2;
         trigger->m_nSeconds = 3;
         trigger->m_nFrames = 4;
-        EXPECT_EQ(Store(*trigger, here),
+        EXPECT_EQ(StoreEffect(*trigger, here),
                   Tail(expected, c.listName, ACTION_STOP_EFFECT, c.row).bytes);
         EXPECT_EQ(trigger->m_nTargetId, c.id);
         here->RemoveEffect(trigger);
@@ -496,7 +485,7 @@ TEST_F(TriggerEffectTest, RecordsWithAndWithoutTheTargetIdLoad) {
         if (c.id != -2) r.I32(c.id);
         Tail(r, "Act Two", ACTION_PAUSE_EFFECT, c.row);
         here->m_nFormatVersion = c.version;
-        EXPECT_EQ(Load(*trigger, r.bytes, here), 0u);
+        EXPECT_EQ(LoadEffect(*trigger, r.bytes, here), 0u);
         here->m_nFormatVersion = LIST_FORMAT_VERSION;
         EXPECT_EQ(trigger->m_strListName, "Act Two");
         EXPECT_EQ(trigger->m_nAction, ACTION_PAUSE_EFFECT);
@@ -518,7 +507,7 @@ TEST_F(TriggerEffectTest, RecordsWithAndWithoutTheTargetIdLoad) {
         trigger->m_strDescription = "T";
         // Version 500 has no id of its own: the factory's stays.
         Record expected = EffectPart(trigger->m_nId, "T").I32(c.target->m_nId);
-        EXPECT_EQ(Store(*trigger, here),
+        EXPECT_EQ(StoreEffect(*trigger, here),
                   Tail(expected, "Act Two", ACTION_PAUSE_EFFECT, there->GetIndex(c.target)).bytes);
     }
 }
@@ -530,7 +519,7 @@ TEST_F(TriggerEffectTest, ACopyKeepsItsTargetButNotTheId) {
     CTriggerEffect* trigger = AddTrigger(ACTION_CUE_EFFECT, "Act Two", second);
     trigger->m_nHours = 3;
     ASSERT_EQ(trigger->IntegrityCheck(), 1);
-    Store(*trigger, here);  // takes the id
+    StoreEffect(*trigger, here);  // takes the id
     ASSERT_EQ(trigger->m_nTargetId, second->m_nId);
     std::unique_ptr<CEffect> copy(there->CreateEffect(trigger));
     auto* twin = dynamic_cast<CTriggerEffect*>(copy.get());
@@ -545,13 +534,13 @@ TEST_F(TriggerEffectTest, ACopyKeepsItsTargetButNotTheId) {
 
 TEST_F(TriggerEffectTest, RemovingTheTargetRemovesTheTriggerAndReplacingItRepoints) {
     CTriggerEffect* trigger = AddTrigger(ACTION_CUE_EFFECT, "Act Two", first);
-    Store(*trigger, here);
+    StoreEffect(*trigger, here);
     ASSERT_EQ(trigger->m_nTargetId, first->m_nId);
     CEffect* replacement = there->CreateEffect(EFFECT_WAVE);
     ASSERT_GE(there->ReplaceEffect(0, replacement), 0);
     EXPECT_EQ(trigger->GetTargetEffect(), replacement);
     EXPECT_EQ(trigger->m_nTargetId, -1);
-    Store(*trigger, here);
+    StoreEffect(*trigger, here);
     EXPECT_EQ(trigger->m_nTargetId, replacement->m_nId);
 
     ASSERT_EQ(there->RemoveEffect(replacement), 1);
