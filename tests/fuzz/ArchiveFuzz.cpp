@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Archive.h"
+#include "tests/fuzz/ArchiveScript.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -78,24 +79,8 @@ class FuzzLeaf : public Object {
 PLAT_IMPLEMENT_SERIAL(FuzzNode, 1)
 PLAT_IMPLEMENT_SERIAL(FuzzLeaf, 3)
 
-enum Op : uint8_t {
-    kByte,
-    kWord,
-    kShort,
-    kDword,
-    kLong,
-    kInt64,
-    kFloat,
-    kDouble,
-    kString,
-    kCount,     // a BYTE of bytes per item, then the count
-    kRaw,       // a BYTE of length, then that many bytes
-    kObject,    // any class
-    kNode,      // a FuzzNode or null
-    kList,      // any classes
-    kLeafList,  // FuzzLeaf elements or null
-    kOps
-};
+using Op = kivfuzz::ArchiveOp;
+using namespace kivfuzz;  // the operation codes
 
 // One operation that read without throwing.
 struct Step {

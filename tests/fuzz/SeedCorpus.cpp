@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/ArchiveScript.h"
 #include "support/ByteFixture.h"
 
 namespace {
@@ -40,26 +41,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 // ---------------------------------------------------------------------------
-// Archive scripts: an operation byte, then what the operation reads (the
-// order of the archive target's Op enumeration).
+// Archive scripts (tests/fuzz/ArchiveScript.h).
 
-enum Op : uint8_t {
-    kByte,
-    kWord,
-    kShort,
-    kDword,
-    kLong,
-    kInt64,
-    kFloat,
-    kDouble,
-    kString,
-    kCount,
-    kRaw,
-    kObject,
-    kNode,
-    kList,
-    kLeafList
-};
+using Op = kivfuzz::ArchiveOp;
+using namespace kivfuzz;  // the operation codes
 
 struct Script : kivtest::ByteFixture<Script> {
     Script& Op(uint8_t op) { return U8(op); }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/audio/Buffer.h"
@@ -134,6 +135,21 @@ inline plat::DWORD Status(const Buffer& buffer) {
     plat::DWORD status = 0;
     EXPECT_EQ(buffer.GetStatus(&status), plat::audio::DS_OK);
     return status;
+}
+
+// Every rate converter, named, for the tests run once per converter.
+inline const auto kEveryConverter =
+    ::testing::Values(plat::audio::ConverterType::HighQuality,
+                      plat::audio::ConverterType::SincFastest, plat::audio::ConverterType::Linear);
+inline std::string ConverterName(const ::testing::TestParamInfo<plat::audio::ConverterType>& info) {
+    switch (info.param) {
+        case plat::audio::ConverterType::HighQuality:
+            return "HighQuality";
+        case plat::audio::ConverterType::SincFastest:
+            return "SincFastest";
+        default:
+            return "Linear";
+    }
 }
 
 }  // namespace kivtest::audio

@@ -98,18 +98,7 @@ TEST_P(AudioRealTimeTest, MixingNeitherAllocatesNorFrees) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, AudioRealTimeTest,
-                         ::testing::Values(ConverterType::HighQuality, ConverterType::SincFastest,
-                                           ConverterType::Linear),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case ConverterType::HighQuality:
-                                     return "HighQuality";
-                                 case ConverterType::SincFastest:
-                                     return "SincFastest";
-                                 default:
-                                     return "Linear";
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(Converters, AudioRealTimeTest, kivtest::audio::kEveryConverter,
+                         kivtest::audio::ConverterName);
 
 }  // namespace

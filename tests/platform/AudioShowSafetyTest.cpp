@@ -68,19 +68,8 @@ TEST_P(AudioConverterEndTest, TheLastFramesGoWithTheEndMarkAndNothingStrayComesO
     EXPECT_EQ(statistics.shortCalls.load(), shortBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, AudioConverterEndTest,
-                         ::testing::Values(ConverterType::HighQuality, ConverterType::SincFastest,
-                                           ConverterType::Linear),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case ConverterType::HighQuality:
-                                     return "HighQuality";
-                                 case ConverterType::SincFastest:
-                                     return "SincFastest";
-                                 default:
-                                     return "Linear";
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(Converters, AudioConverterEndTest, kivtest::audio::kEveryConverter,
+                         kivtest::audio::ConverterName);
 
 TEST_F(AudioShowSafetyTest, AConverterThatGivesNotANumberIsSilencedNotPassedOn) {
     TestDevice device(WaveFormat::Pcm(48000, 2, 16));
