@@ -180,7 +180,28 @@ COutputDeviceList* CEffectEngine::GetOutputDeviceList(int mode) {
 
 void CEffectEngine::SetOutputDeviceList(int mode, std::unique_ptr<COutputDeviceList> devices) {
     if (mode != CSubMixer::MODE_WAVE && mode != CSubMixer::MODE_MIDI) return;
+    if (mode == CSubMixer::MODE_MIDI) m_midiOutputs = nullptr;
     m_outputDevices[mode] = std::move(devices);
+}
+
+void CEffectEngine::SetMidiOutputList(std::unique_ptr<CMidiOutputDeviceList> outputs) {
+    CMidiOutputDeviceList* typed = outputs.get();
+    SetOutputDeviceList(CSubMixer::MODE_MIDI, std::move(outputs));
+    m_midiOutputs = typed;
+}
+
+int CEffectEngine::GetTimeCodeInputs(std::vector<std::string>& names) const {
+    if (m_inputDevices)
+        for (int i = 0; i < m_inputDevices->GetCount(); ++i)
+            names.push_back(m_inputDevices->GetDisplayName(i));
+    return static_cast<int>(names.size());
+}
+
+int CEffectEngine::GetTimeCodeOutputs(std::vector<std::string>& names) const {
+    if (m_midiOutputs)
+        for (int i = 0; i < m_midiOutputs->GetCount(); ++i)
+            if (m_midiOutputs->IsHardwarePort(i)) names.push_back(m_midiOutputs->GetDisplayName(i));
+    return static_cast<int>(names.size());
 }
 
 bool CEffectEngine::IsDeviceInUse(const std::string& displayName, const CEffectList* disregard) {

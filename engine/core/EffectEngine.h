@@ -69,6 +69,18 @@ public:
     virtual bool SetTimeCodeInput(const std::string& /*name*/) { return false; }
     // Whether one of the inputs owns the buffer: a posted buffer is read only then.
     virtual bool HoldsBuffer(const plat::midi::MidiHeader* buffer) const = 0;
+    // The inputs' display names by 0-based position, for choosing among them.
+    virtual int GetCount() const { return 0; }
+    virtual std::string GetDisplayName(int /*position*/) const { return std::string(); }
+};
+
+// The MIDI outputs as the engine needs them beyond an output group's list:
+// which of them are real MIDI ports, the only ones offered for time code (an
+// in-process port carries no time code anywhere). Called on the
+// user-interface thread.
+class CMidiOutputDeviceList : public COutputDeviceList {
+public:
+    virtual bool IsHardwarePort(int position) const = 0;
 };
 
 // What the engine does with a buffer of system-exclusive data from its
@@ -109,6 +121,8 @@ public:
     // Hands the engine its device list of a kind, at set-up before any list is
     // made; the engine owns it from then on. The engine makes none itself.
     void SetOutputDeviceList(int mode, std::unique_ptr<COutputDeviceList> devices);
+    // The same for the MIDI outputs when the list also tells real ports apart.
+    void SetMidiOutputList(std::unique_ptr<CMidiOutputDeviceList> outputs);
     // Whether a registered list other than the one disregarded has a group
     // on a device of that display name.
     bool IsDeviceInUse(const std::string& displayName, const CEffectList* disregard);
@@ -126,6 +140,12 @@ public:
         m_showControl = std::move(receiver);
     }
     CShowControlReceiver* GetShowControlReceiver() const { return m_showControl.get(); }
+
+    // The ports the time-code menus offer: every MIDI input, and the MIDI
+    // outputs that are real ports, by display name, appended to `names`;
+    // the result is the size of `names` then.
+    int GetTimeCodeInputs(std::vector<std::string>& names) const;
+    int GetTimeCodeOutputs(std::vector<std::string>& names) const;
 
     void SetMidiInput(const std::string& name);
     void SetMSCInput(const std::string& name);
@@ -184,6 +204,8 @@ private:
     std::unique_ptr<CEffectTimer> m_timerService;
     // The device lists by kind (sound outputs, MIDI outputs); null when not given.
     std::unique_ptr<COutputDeviceList> m_outputDevices[2];
+    // The MIDI outputs again when they were handed over as such; null otherwise.
+    CMidiOutputDeviceList* m_midiOutputs = nullptr;
     std::unique_ptr<CInputDeviceList> m_inputDevices;     // null when not given
     std::unique_ptr<CShowControlReceiver> m_showControl;  // null when not given
     std::vector<CEffectList*> m_lists;

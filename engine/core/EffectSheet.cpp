@@ -1,5 +1,18 @@
 #include "engine/core/EffectSheet.h"
 
-// The sheet and its pages are built with the property-page work; until they
-// are, an edit can only be cancelled, which changes nothing.
-int OpenEffectPropertySheet(plat::Window*, CEffect*, CEffect*) { return 2; }
+namespace {
+EffectSheetOpener g_opener = nullptr;
+}  // namespace
+
+// Until the program installs the sheet (engine tests never do), an edit can
+// only be cancelled, which changes nothing.
+int OpenEffectPropertySheet(plat::Window* parent, CEffect* effect, CEffect* workingCopy) {
+    if (!g_opener) return 2;
+    return g_opener(parent, effect, workingCopy) == 1 ? 1 : 2;
+}
+
+EffectSheetOpener SetEffectSheetOpener(EffectSheetOpener opener) {
+    EffectSheetOpener previous = g_opener;
+    g_opener = opener;
+    return previous;
+}

@@ -1,6 +1,9 @@
 #pragma once
 // The one door to the effect property sheet, which every effect type opens
-// from its Properties.
+// from its Properties. The sheet itself lives with the program's windows
+// (engine/sheets), outside the engine library, so the program installs the
+// opener at start-up; without one an edit can only be cancelled. Both calls
+// are for the user-interface thread.
 namespace plat {
 class Window;
 }
@@ -9,3 +12,8 @@ class CEffect;
 // Opens the sheet modally on `effect`; `workingCopy` (may be null) takes every
 // edit at once so descriptions and previews follow. Returns 1 (OK) or 2 (cancel).
 int OpenEffectPropertySheet(plat::Window* parent, CEffect* effect, CEffect* workingCopy);
+
+using EffectSheetOpener = int (*)(plat::Window* parent, CEffect* effect, CEffect* workingCopy);
+// Installs the opener behind the door; null restores the one that cancels.
+// Returns the previous opener (null when none was installed).
+EffectSheetOpener SetEffectSheetOpener(EffectSheetOpener opener);

@@ -1,6 +1,7 @@
 #include "engine/devices/MidiPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -207,7 +208,15 @@ void CMidiPlayer::NoteOffAll(CMidiTrack& track) {
 
 void CMidiPlayer::Tick() {
     if (!m_open) return;
-    m_nowUs = plat::GetClock().Now64() * 1000;
+    // The port places each message relative to the moment it is handed over,
+    // so the tick's time must be that moment to the microsecond.
+    if (plat::GetClock().IsManual())
+        m_nowUs = plat::GetClock().Now64() * 1000;
+    else
+        m_nowUs = std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+    m_leadUs = std::max<std::int64_t>(0, m_output->PlacementLeadUs());
     TimeCodeTick();
 
     std::lock_guard lock(m_trackLock);
@@ -281,7 +290,7 @@ void CMidiPlayer::PlayTrack(CMidiTrack& track) {
         track.SetEventIndex(index + 1);
         const double perMs = track.GetTicksPerMs();
         std::int64_t delayUs = perMs > 0 ? std::llround(kTickUs - acc / perMs * 1000) : 0;
-        delayUs = std::clamp<std::int64_t>(delayUs, 0, kTickUs - 1);
+        delayUs = std::clamp<std::int64_t>(delayUs, 0, kTickUs - 1) + m_leadUs;
 
         if (e.status == 0xF0) {
             CMidiTrack::SysexPlayState& sysex = track.SysexState();
@@ -392,7 +401,7 @@ void CMidiPlayer::TimeCodeTick() {
             miditc::Label(format, m_tcStartFrame + std::int64_t(m_tcPiece / 8) * 2, m_tcLabel);
         const std::uint8_t data = miditc::QuarterFrame(format, piece, m_tcLabel);
         m_output->ShortMsgAt(plat::midi::PackShortMessage(0xF1, data),
-                             std::int64_t(due > m_nowUs ? due - m_nowUs : 0));
+                             std::int64_t(due > m_nowUs ? due - m_nowUs : 0) + m_leadUs);
         ++m_tcPiece;
     }
 }
@@ -410,5 +419,5 @@ void CMidiPlayer::Locate(plat::DWORD clockMs, int format) {
     miditc::Label(format, m_tcStartFrame, label);
     SendLong({0xF0, 0x7F, 0x7F, 0x01, 0x01, std::uint8_t(miditc::RateCode(format) << 5 | label[0]),
               std::uint8_t(label[1]), std::uint8_t(label[2]), std::uint8_t(label[3]), 0xF7},
-             nullptr, 0);
+             nullptr, m_leadUs);
 }

@@ -105,6 +105,7 @@ private:
     std::atomic<bool> m_timeCode{false};
     std::atomic<bool> m_longSent{false};
     std::uint64_t m_nowUs = 0;  // the tick's time, timer thread only
+    std::int64_t m_leadUs = 0;  // the port's placement lead, timer thread only
 
     mutable std::mutex m_trackLock;
     std::vector<Entry> m_tracks;

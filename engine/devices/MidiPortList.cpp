@@ -137,6 +137,11 @@ bool CMidiOutList::SetTimeCodeOutput(const std::string& name) {
     return found;
 }
 
+bool CMidiOutList::IsHardwarePort(int position) const {
+    const CMidiDevice* device = GetDevice(position);
+    return device && device->GetCaps().hardware;
+}
+
 // ---------------------------------------------------------------------------
 
 CMidiInList::CMidiInList(CEffectEngine* owner, std::shared_ptr<plat::midi::MidiPorts> ports)

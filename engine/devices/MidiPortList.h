@@ -77,7 +77,7 @@ private:
     bool m_bLongMessageSent = false;
 };
 
-class CMidiOutList : public COutputDeviceList {
+class CMidiOutList : public CMidiOutputDeviceList {
 public:
     // An entry for every output of `ports`, each closed.
     CMidiOutList(CEffectEngine* owner, std::shared_ptr<plat::midi::MidiPorts> ports);
@@ -106,6 +106,9 @@ public:
     // stops sending it. An empty name switches time code off everywhere.
     // True when there is such an output.
     bool SetTimeCodeOutput(const std::string& name) override;
+    // CMidiOutputDeviceList: whether the output at a 0-based position is a
+    // real MIDI port (the port says so of itself).
+    bool IsHardwarePort(int position) const override;
 
     // The entry at a 0-based position, or null.
     CMidiDevice* GetDevice(int position) const;
@@ -128,8 +131,8 @@ public:
     CMidiInList(const CMidiInList&) = delete;
     CMidiInList& operator=(const CMidiInList&) = delete;
 
-    int GetCount() const;
-    std::string GetDisplayName(int position) const;
+    int GetCount() const override;
+    std::string GetDisplayName(int position) const override;
     // The entry at a 0-based position, or null.
     CMidiDevice* GetDevice(int position) const;
     // The entry of that display name, or null.

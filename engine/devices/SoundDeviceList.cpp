@@ -180,8 +180,7 @@ std::unique_ptr<CEffectEngine> CreateEffectEngine(plat::Window* parent) {
         CSubMixer::MODE_WAVE,
         std::make_unique<CSoundDeviceList>(engine.get(), parent ? parent->GetSafeHwnd() : 0));
     auto midiPorts = std::make_shared<plat::midi::MidiPorts>(MachineMidiSettings());
-    engine->SetOutputDeviceList(CSubMixer::MODE_MIDI,
-                                std::make_unique<CMidiOutList>(engine.get(), midiPorts));
+    engine->SetMidiOutputList(std::make_unique<CMidiOutList>(engine.get(), midiPorts));
     engine->SetInputDeviceList(std::make_unique<CMidiInList>(engine.get(), midiPorts));
     engine->SetShowControlReceiver(std::make_unique<CMSCReceiver>(engine.get()));
     LoadWaveBufferSize();

@@ -184,6 +184,8 @@ MMRESULT JackOutput::DoOpen() {
             if (p->stopping) return;
         }
     });
+    const jack_nframes_t rate = jack_get_sample_rate(impl->client);
+    if (rate) leadUs_ = std::int64_t(jack_get_buffer_size(impl->client)) * 1000000 / rate + 500;
     impl_ = std::move(impl);
     return MMSYSERR_NOERROR;
 }

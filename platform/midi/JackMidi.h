@@ -12,6 +12,8 @@
 //
 // Threading: as Output and Input. Sending from several threads at once is
 // serialised before the ring; the process callback never waits for it.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,8 @@ public:
     ~JackOutput() override;
     // "client:out" while open, for connecting; empty when closed.
     std::string JackPortName() const;
+    // One period of the server, while open.
+    std::int64_t PlacementLeadUs() const override { return leadUs_.load(); }
 
 protected:
     MMRESULT DoOpen() override;
@@ -41,6 +45,7 @@ private:
     struct Impl;
     std::string clientName_;
     std::unique_ptr<Impl> impl_;
+    std::atomic<std::int64_t> leadUs_{0};
 };
 
 class JackInput : public Input {

@@ -53,6 +53,11 @@ public:
     // silences every note: sustain off and all-notes-off on all 16 channels.
     MMRESULT Reset();
 
+    // How far ahead of now a message must be placed for the port to put it
+    // at its time: a backend that works in periods reads what was sent only
+    // at the start of its next one. 0 where placing is not done or is exact.
+    virtual std::int64_t PlacementLeadUs() const { return 0; }
+
 protected:
     virtual MMRESULT DoOpen() = 0;
     virtual void DoClose() = 0;  // hands back what it holds through Done first

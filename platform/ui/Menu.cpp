@@ -1,0 +1,69 @@
+#include "platform/ui/Menu.h"
+
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/ui/ActionCmdUI.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kIdProperty = "kivCommandId";
+
+void AddItems(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route) {
+    for (const MenuItem& item : items) {
+        if (!item.items.empty()) {
+            QMenu* popup = menu->addMenu(QString::fromStdString(item.text));
+            BuildMenu(popup, item.items, route);
+            continue;
+        }
+        if (item.id == 0 && item.text.empty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QString text = QString::fromStdString(item.text);
+        int tab = text.indexOf('\t');
+        auto* action = new QAction(tab < 0 ? text : text.left(tab), menu);
+        if (tab >= 0) {
+            action->setShortcut(QKeySequence(text.mid(tab + 1)));
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        action->setProperty(kIdProperty, item.id);
+        UINT id = item.id;
+        QObject::connect(action, &QAction::triggered, menu,
+                         [route, id] { route->OnCmdMsg(id, CN_COMMAND, nullptr); });
+        menu->addAction(action);
+    }
+}
+
+}  // namespace
+
+void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route) {
+    menu->clear();
+    AddItems(menu, items, route);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, route] { UpdateMenu(menu, route); });
+}
+
+void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items, CmdTarget* route) {
+    bar->clear();
+    for (const MenuItem& item : items) {
+        QMenu* menu = bar->addMenu(QString::fromStdString(item.text));
+        BuildMenu(menu, item.items, route);
+    }
+}
+
+void UpdateMenu(QMenu* menu, CmdTarget* route) {
+    UINT index = 0;
+    for (QAction* action : menu->actions()) {
+        QVariant id = action->property(kIdProperty);
+        if (id.isValid() && action->menu() == nullptr) {
+            ActionCmdUI ui(action, id.toUInt(), index);
+            ui.DoUpdate(route, true);
+        }
+        ++index;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+#pragma once
+// Menus built from the program's menu resources. An item sends its command
+// along a route; before a menu opens, the route's update handlers enable,
+// check and name its items (an item nobody handles is disabled).
+// User-interface thread only.
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+
+class QMenu;
+class QMenuBar;
+
+namespace plat {
+
+class CmdTarget;
+
+// One item: a command (id and text, the accelerator after a tab, as in
+// "&Cues\tAlt+0"), a separator (id 0, empty text, no items) or a popup
+// (its items).
+struct MenuItem {
+    UINT id = 0;
+    std::string text;
+    std::vector<MenuItem> items;
+};
+
+// Replaces the contents of `bar` (or `menu`) by the items; their commands go
+// to `route`, which must outlive the menu.
+void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items, CmdTarget* route);
+void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route);
+// Runs the update handlers of the menu's command items now (what opening it does).
+void UpdateMenu(QMenu* menu, CmdTarget* route);
+
+}  // namespace plat

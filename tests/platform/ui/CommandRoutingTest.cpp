@@ -1,0 +1,305 @@
+// Command routing, update handlers, bars and menus, and the message loop
+// and keyboard hooks inside Qt's event loop.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTest>
+
+#include "platform/core/Keys.h"
+#include "platform/core/Window.h"
+#include "platform/ui/App.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/EventLoop.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/View.h"
+#include "QtTestMain.h"
+
+namespace {
+
+using namespace plat;
+
+constexpr UINT ID_ALL = 5000;        // every target has a handler
+constexpr UINT ID_FROM_DOC = 5001;   // document, frames and application
+constexpr UINT ID_FROM_MAIN = 5002;  // main frame and application
+constexpr UINT ID_APP_ONLY = 5003;
+constexpr UINT ID_NOBODY = 5004;
+constexpr UINT ID_MARK = 5005;  // the document fills it, then lets it go on
+
+std::vector<std::string>* g_journal = nullptr;
+
+// Each target records who handled a command.
+template <class Base>
+struct Recording : Base {
+    void Handle(const std::string& who, std::initializer_list<UINT> ids) {
+        for (UINT id : ids) {
+            this->AddCommand(id, [who, id] { g_journal->push_back(who + ":" + std::to_string(id)); });
+            this->AddUpdate(id, [who](CmdUI* ui) {
+                ui->SetText(who);
+                ui->Enable(who != "app");
+            });
+        }
+    }
+};
+
+struct RouteDoc : Recording<Document> {
+    RouteDoc() {
+        Handle("doc", {ID_ALL, ID_FROM_DOC});
+        AddUpdate(ID_MARK, [](CmdUI* ui) {
+            ui->SetText("*");
+            ui->ContinueRouting();
+        });
+    }
+};
+struct RouteView : Recording<View> {
+    RouteView() { Handle("view", {ID_ALL}); }
+};
+struct RouteChild : Recording<MDIChildWnd> {
+    RouteChild() { Handle("child", {ID_ALL, ID_FROM_DOC}); }
+};
+struct RouteMain : Recording<MDIFrameWnd> {
+    RouteMain() {
+        Handle("main", {ID_ALL, ID_FROM_DOC, ID_FROM_MAIN});
+        AddUpdate(ID_MARK, [](CmdUI* ui) { ui->Enable(false); });
+    }
+};
+struct RouteApp : Recording<WinApp> {
+    RouteApp() { Handle("app", {ID_ALL, ID_FROM_DOC, ID_FROM_MAIN, ID_APP_ONLY}); }
+};
+
+class CommandRoutingTest : public ::testing::Test {
+protected:
+    CommandRoutingTest() {
+        kivtest::TestApplication();
+        g_journal = &journal;
+        main = new RouteMain;
+        app.m_pMainWnd = main;
+        auto t = std::make_unique<DocTemplate>(
+            1, "\nRoute\nRoute\n\n\n", [] { return std::make_unique<RouteDoc>(); },
+            [this] {
+                auto* f = new RouteChild;
+                f->Create(main);
+                return f;
+            },
+            [] { return new RouteView; });
+        docTemplate = t.get();
+        app.AddDocTemplate(std::move(t));
+    }
+    ~CommandRoutingTest() override {
+        app.CloseAllDocuments(true);
+        delete main;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_journal = nullptr;
+    }
+
+    std::string Update(CmdTarget* target, UINT id, bool* enabled = nullptr) {
+        CmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(target, true);
+        if (enabled != nullptr) *enabled = ui.m_bEnabled;
+        return ui.m_strText;
+    }
+
+    std::vector<std::string> journal;
+    RouteApp app;
+    RouteMain* main = nullptr;
+    DocTemplate* docTemplate = nullptr;
+};
+
+TEST_F(CommandRoutingTest, CommandsGoViewDocumentChildMainApplication) {
+    Document* doc = docTemplate->OpenDocumentFile({});
+    auto* child = static_cast<MDIChildWnd*>(doc->GetViews()[0]->GetParentFrame());
+    struct Case {
+        UINT id;
+        const char* handler;
+    };
+    const Case cases[] = {{ID_ALL, "view"}, {ID_FROM_DOC, "doc"}, {ID_FROM_MAIN, "main"},
+                          {ID_APP_ONLY, "app"}};
+    for (CmdTarget* start : {static_cast<CmdTarget*>(main), static_cast<CmdTarget*>(child)}) {
+        for (const Case& c : cases) {
+            journal.clear();
+            EXPECT_TRUE(start->OnCmdMsg(c.id, CN_COMMAND, nullptr));
+            EXPECT_EQ(journal, std::vector<std::string>{std::string(c.handler) + ":" +
+                                                        std::to_string(c.id)});
+            EXPECT_EQ(Update(start, c.id), c.handler);
+        }
+        journal.clear();
+        EXPECT_FALSE(start->OnCmdMsg(ID_NOBODY, CN_COMMAND, nullptr));
+        EXPECT_TRUE(journal.empty());
+    }
+}
+
+TEST_F(CommandRoutingTest, WithoutADocumentWindowTheMainFrameAndApplicationAnswer) {
+    journal.clear();
+    EXPECT_TRUE(main->OnCmdMsg(ID_ALL, CN_COMMAND, nullptr));
+    EXPECT_EQ(journal, std::vector<std::string>{"main:" + std::to_string(ID_ALL)});
+}
+
+TEST_F(CommandRoutingTest, UpdateHandlersEnableDisableAndContinue) {
+    docTemplate->OpenDocumentFile({});
+    bool enabled = true;
+    // Nobody handles it: disabled.
+    Update(main, ID_NOBODY, &enabled);
+    EXPECT_FALSE(enabled);
+    // A command handler without an update handler keeps the item enabled.
+    struct Plain : CmdTarget {
+        Plain() { AddCommand(7, [] {}); }
+    } plain;
+    Update(&plain, 7, &enabled);
+    EXPECT_TRUE(enabled);
+    // The document sets the text and lets the main frame decide the rest.
+    EXPECT_EQ(Update(main, ID_MARK, &enabled), "*");
+    EXPECT_FALSE(enabled);
+}
+
+TEST_F(CommandRoutingTest, MenusAskTheRouteWhenTheyOpenAndSendTheirCommands) {
+    docTemplate->OpenDocumentFile({});
+    QMenuBar bar;
+    BuildMenuBar(&bar,
+                 {MenuItem{0, "&File", {{ID_FROM_DOC, "&Doc\tCtrl+D", {}}, {}, {ID_NOBODY, "&None", {}}}}},
+                 main);
+    QMenu* file = bar.actions()[0]->menu();
+    ASSERT_EQ(file->actions().size(), 3);
+    QAction* doc = file->actions()[0];
+    EXPECT_EQ(doc->shortcut(), QKeySequence("Ctrl+D"));
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+    emit file->aboutToShow();
+    EXPECT_EQ(doc->text(), "doc");
+    EXPECT_TRUE(doc->isEnabled());
+    EXPECT_FALSE(file->actions()[2]->isEnabled());
+    journal.clear();
+    doc->trigger();
+    EXPECT_EQ(journal, std::vector<std::string>{"doc:" + std::to_string(ID_FROM_DOC)});
+}
+
+TEST_F(CommandRoutingTest, IdleUpdatesToolBarsAndStatusPanesOfTheActiveChild) {
+    Document* doc = docTemplate->OpenDocumentFile({});
+    auto* child = static_cast<MDIChildWnd*>(doc->GetViews()[0]->GetParentFrame());
+    auto* bar = new ToolBar("Tools");
+    bar->SetButtons({{ID_FROM_DOC, {}, "Doc"}, {ID_SEPARATOR, {}, {}}, {ID_NOBODY, {}, "None"}}, child);
+    child->AddToolBar(bar);
+    auto* status = new StatusBar;
+    status->SetIndicators({ID_SEPARATOR, ID_MARK}, {"", "Sample"});
+    child->SetStatusBar(status);
+    main->show();
+    child->ActivateFrame();
+    app.OnIdle(0);
+    EXPECT_TRUE(bar->GetAction(0)->isEnabled());
+    EXPECT_FALSE(bar->GetAction(2)->isEnabled());
+    EXPECT_EQ(status->GetPaneText(1), "*");
+    journal.clear();
+    bar->GetAction(0)->trigger();
+    EXPECT_EQ(journal, std::vector<std::string>{"doc:" + std::to_string(ID_FROM_DOC)});
+    main->hide();
+}
+
+// -------------------------------------------------------- the message loop
+
+struct Counting : Window {
+    int seen = 0;
+    LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_USER + 1) ++seen;
+        return Window::OnMessage(msg, w, l);
+    }
+};
+
+class QtLoopTest : public ::testing::Test {
+protected:
+    QtLoopTest() {
+        kivtest::TestApplication();
+        MessageLoop::Reset();
+        AttachMessageLoopToQt();
+    }
+    ~QtLoopTest() override {
+        DetachMessageLoopFromQt();
+        MessageLoop::Reset();
+    }
+};
+
+TEST_F(QtLoopTest, APostFromAnotherThreadReachesItsWindowInOneLoopTurn) {
+    Counting window;
+    ASSERT_TRUE(window.Create("Counting", nullptr, 0));
+    HWND handle = window.GetSafeHwnd();
+    std::thread([handle] { PostMessage(handle, WM_USER + 1, 0, 0); }).join();
+    // One turn of Qt's loop, without waiting for any timer.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(window.seen, 1);
+    window.DestroyWindow();
+}
+
+namespace hooks {
+std::vector<std::pair<WPARAM, bool>> seen;  // key, key up
+bool swallow = false;
+LRESULT Hook(int, WPARAM vk, LPARAM flags) {
+    seen.emplace_back(vk, (flags & (LPARAM(1) << 31)) != 0);
+    return swallow ? 1 : 0;
+}
+}  // namespace hooks
+
+TEST_F(QtLoopTest, KeysInAFocusedWidgetReachTheKeyboardHookOnceAndBeforeShortcuts) {
+    QWidget top;
+    auto* edit = new QLineEdit(&top);
+    int shortcutFired = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F6), &top);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcutFired; });
+    top.show();
+    top.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    int id = InstallKeyboardHook(&hooks::Hook);
+    hooks::seen.clear();
+    hooks::swallow = false;
+
+    QTest::keyClick(top.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(hooks::seen, (std::vector<std::pair<WPARAM, bool>>{{'A', false}, {'A', true}}));
+    EXPECT_EQ(edit->text(), "a");
+
+    // A hook that swallows a key keeps it from the widget and from a shortcut.
+    hooks::seen.clear();
+    hooks::swallow = true;
+    QTest::keyClick(top.windowHandle(), Qt::Key_F6);
+    EXPECT_EQ(shortcutFired, 0);
+    ASSERT_FALSE(hooks::seen.empty());
+    EXPECT_EQ(hooks::seen[0], (std::pair<WPARAM, bool>{vk::F1 + 5, false}));
+    hooks::swallow = false;
+    QTest::keyClick(top.windowHandle(), Qt::Key_F6);
+    EXPECT_EQ(shortcutFired, 1);
+    QTest::keyClick(top.windowHandle(), Qt::Key_B);
+    EXPECT_EQ(edit->text(), "ab");
+    RemoveKeyboardHook(id);
+}
+
+TEST_F(QtLoopTest, AMouseHookSeesButtonsFirstAndMaySwallowThem) {
+    QWidget top;
+    top.resize(100, 100);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    struct Clicks : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) ++presses;
+            return false;
+        }
+    } clicks;
+    top.installEventFilter(&clicks);
+    int hooked = 0;
+    int id = InstallMouseHook([&](QObject*, QMouseEvent* e) {
+        ++hooked;
+        return e->button() == Qt::RightButton;
+    });
+    QTest::mouseClick(&top, Qt::RightButton);
+    EXPECT_EQ(clicks.presses, 0);
+    QTest::mouseClick(&top, Qt::LeftButton);
+    EXPECT_EQ(clicks.presses, 1);
+    EXPECT_EQ(hooked, 4);
+    RemoveMouseHook(id);
+}
+
+}  // namespace
