@@ -92,6 +92,7 @@ constexpr plat::UINT WM_LIST_STOP = 0x8361;
 constexpr plat::UINT WM_LIST_SELECT = 0x8362;
 constexpr plat::UINT WM_LIST_SELECT_NEXT = 0x8363;
 constexpr plat::UINT WM_LIST_SELECT_PREVIOUS = 0x8364;
+constexpr plat::UINT WM_LIST_ADVANCE = 0x8365;
 constexpr plat::UINT WM_LIST_CHANGED = 0x8366;
 constexpr plat::UINT WM_EFFECT_REMOVING = 0x8367;
 constexpr plat::UINT WM_TIMECODE_EVENT = 0x83B8;

@@ -1,7 +1,5 @@
 #include "engine/core/TriggerEffect.h"
 
-#include <algorithm>
-
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
@@ -102,14 +100,27 @@ void CTriggerEffect::ResolveTarget() {
         m_pTargetEffect = nullptr;
         return;
     }
-    if (!m_pTargetEffect && m_nTargetId != -1) m_nTargetIndex = list->FindIndexById(m_nTargetId);
-    if (m_pTargetEffect && m_nTargetIndex == -1) m_nTargetIndex = list->GetIndex(m_pTargetEffect);
+    // The cached row counts only while it is in the list and still carries
+    // the id: a list closed and opened again may hold another row at the
+    // same address.
     int row = m_pTargetEffect ? list->GetIndex(m_pTargetEffect) : -1;
-    if (row >= 0)
+    if (row >= 0 && m_nTargetId != -1 && m_pTargetEffect->m_nId != m_nTargetId) row = -1;
+    if (row >= 0) {
         m_nTargetIndex = row;
-    else
+        m_nTargetId = m_pTargetEffect->m_nId;
+    } else if (m_nTargetId != -1) {
+        // Known by its id: a target that is gone stays gone, whatever row
+        // now stands where it stood.
+        m_nTargetIndex = list->FindIndexById(m_nTargetId);
         m_pTargetEffect = list->GetEffect(m_nTargetIndex);
-    if (m_pTargetEffect == this) m_pTargetEffect = nullptr;
+    } else {
+        // Lists saved before ids existed name the row only.
+        m_pTargetEffect = list->GetEffect(m_nTargetIndex);
+    }
+    if (m_pTargetEffect == this) {
+        m_pTargetEffect = nullptr;
+        m_nTargetId = -1;
+    }
 }
 
 CEffect* CTriggerEffect::GetTargetEffect() {
@@ -229,11 +240,16 @@ int CTriggerEffect::Play(int mode) {
         m_bError = 1;
         return 0;
     }
+    // Found again here too: the target list may have been closed or opened
+    // again since the cue.
+    ResolveTarget();
     CEffectList* list = FindTargetList();
-    int index = 0;
-    if (list && m_pTargetEffect) index = std::max(0, list->GetIndex(m_pTargetEffect));
+    CEffect* target = GetTargetEffect();
+    int index = target ? list->GetIndex(target) : -1;
     m_bActing = true;
-    int result = DoAction(list, index);
+    // An effect action without its row does nothing rather than act on
+    // another row of the list.
+    int result = IsEffectAction(m_nAction) && !target ? 0 : DoAction(list, index);
     m_bActing = false;
     if (result != 0) CEffect::Play(mode);
     // Released whatever happened, so that a following autofollow or wait goes on.

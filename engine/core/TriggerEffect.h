@@ -26,7 +26,8 @@ public:
     void Serialize(plat::Archive& ar, CEffectList* owner) override;
     // Finds the target again, then the base cue.
     int Cue() override;
-    // Acts, then releases itself as finished whatever happened.
+    // Acts, then releases itself as finished whatever happened. An effect
+    // action whose row is gone fails and does nothing.
     int Play(int mode) override;
     int Pause() override;
     int IntegrityCheck() override;
@@ -47,7 +48,10 @@ public:
     // The open cue list of the trigger's list name; a cached list that got a
     // new name stays the target and lends the trigger its new name.
     CEffectList* FindTargetList();
-    // Brings the target row up to date with the open lists.
+    // Brings the target row up to date with the open lists: the cached row,
+    // else the row of the target's id; only a trigger that never had an id
+    // (lists saved before ids existed) goes by the stored row. A cached row
+    // found in the list lends the trigger its id.
     void ResolveTarget();
     // The target row when it is in the target list, else null.
     CEffect* GetTargetEffect();

@@ -119,12 +119,16 @@ std::string Hex2(unsigned value) {
     return text;
 }
 
-// Counts every byte put, but stores only those that fit.
+// Counts every byte put, but stores only those that fit. Between the F0 and
+// the F7 it notes a byte that is no MIDI data byte (80 or above): one would
+// break the message on the line.
 struct Writer {
-    std::array<uint8_t, CMSCMessage::kMaxBytes> bytes{};
-    size_t count = 0;
+    std::array<uint8_t, CMSCMessage::kMaxBytes> bytes{kSysex};
+    size_t count = 1;
+    bool notData = false;
 
     void Put(uint8_t b) {
+        if (b & 0x80) notData = true;
         if (count < bytes.size()) bytes[count] = b;
         ++count;
     }
@@ -132,7 +136,14 @@ struct Writer {
         for (char c : s) Put(uint8_t(c));
     }
     void TimeCode(const int (&timeCode)[5]) {
-        for (int v : timeCode) Put(uint8_t(v));  // the low byte, as "%02X" read back
+        for (int v : timeCode) {
+            if (v < 0 || v > 0x7F) notData = true;
+            Put(uint8_t(v & 0x7F));
+        }
+    }
+    void End() {
+        if (count < bytes.size()) bytes[count] = kEndOfSysex;
+        ++count;
     }
 };
 
@@ -268,8 +279,7 @@ void CMSCMessage::Reset() {
 
 int CMSCMessage::Build() {
     Writer w;
-    for (uint8_t b :
-         {kSysex, kUniversalRealTime, m_deviceId, kShowControl, m_commandFormat, m_command})
+    for (uint8_t b : {kUniversalRealTime, m_deviceId, kShowControl, m_commandFormat, m_command})
         w.Put(b);
     switch (GetMSCDataKind(m_command)) {
         case MSC_DATA_NONE:
@@ -315,10 +325,10 @@ int CMSCMessage::Build() {
             w.Text(m_qList);
             break;
     }
-    w.Put(kEndOfSysex);
+    w.End();
 
     const int length = w.count > size_t(INT_MAX) ? INT_MAX : int(w.count);
-    if (w.count > m_bytes.size()) {
+    if (w.count > m_bytes.size() || w.notData) {
         m_bytes.fill(0);
         m_length = 0;
         m_valid = 0;

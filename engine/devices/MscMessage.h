@@ -63,7 +63,10 @@ public:
     // Writes the fields as a message into the bytes and returns the length the
     // message has. A message longer than the record (kMaxBytes) is not written:
     // the bytes are cleared, length 0 and not valid, and the result still tells
-    // its length so that callers can refuse it with the size.
+    // its length so that callers can refuse it with the size. Nor is one with
+    // a field that is no MIDI data byte (device id, format, command, control
+    // bytes, macro, free data or a text character of 80 or above, a time-code
+    // value outside 0..7F), which would break the message on the line.
     int Build();
 
     // Reads the fields from bytes [0, length) and returns the valid flag. A

@@ -237,5 +237,10 @@ void CMSCReceiver::SetClock(const CMSCMessage& message) {
     // colour-frame bit, the frames byte the sign and status bits: only the
     // low bits are the time.
     const int* time = message.m_timeCode;
-    m_pEngine->SetTimeCode(time[0] & 0x1F, time[1] & 0x3F, time[2] & 0x3F, time[3] & 0x1F);
+    const int hours = time[0] & 0x1F, minutes = time[1] & 0x3F, seconds = time[2] & 0x3F,
+              frames = time[3] & 0x1F;
+    // No time of day: the clock keeps its time rather than jump to a wrong one.
+    // Frames up to 29 at any rate, as the operator may type them.
+    if (hours > 23 || minutes > 59 || seconds > 59 || frames > 29) return;
+    m_pEngine->SetTimeCode(hours, minutes, seconds, frames);
 }

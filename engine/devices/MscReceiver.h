@@ -50,6 +50,7 @@ private:
                           Action action);
     void Standby(const CMSCMessage& message, bool forward);
     void Reset();
+    // A time outside 23:59:59.29 is ignored.
     void SetClock(const CMSCMessage& message);
 
     CEffectEngine* m_pEngine;

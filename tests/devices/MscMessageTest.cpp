@@ -275,12 +275,48 @@ TEST(MscMessage, BuildHexText) {
     }
 }
 
-TEST(MscMessage, TimeCodeKeepsItsLowByte) {
+TEST(MscMessage, TimeCodeGoesOutAsItsOwnByte) {
     CMSCMessage m;
     m.m_command = 0x18;
-    SetTimeCode(m, 0x101, 0x7F, -1, 0, 0);
+    SetTimeCode(m, 0x17, 0x7F, 0, 0x1D, 0);
     m.Build();
-    EXPECT_EQ(Held(m), Msc(0x00, 0x00, 0x18, {0x01, 0x7F, 0xFF, 0x00, 0x00}));
+    EXPECT_EQ(Held(m), Msc(0x00, 0x00, 0x18, {0x17, 0x7F, 0x00, 0x1D, 0x00}));
+}
+
+// Any byte of 80 or above between F0 and F7 would end the message early or
+// start another on the line: such fields are refused, never sent.
+TEST(MscMessage, BuildRefusesFieldsThatAreNoDataBytes) {
+    const struct {
+        const char* name;
+        std::function<void(CMSCMessage&)> set;
+    } cases[] = {
+        {"device id", [](CMSCMessage& m) { m.m_deviceId = 0x80; }},
+        {"format", [](CMSCMessage& m) { m.m_commandFormat = 0xFF; }},
+        {"command", [](CMSCMessage& m) { m.m_command = 0x81; }},
+        {"control number", [](CMSCMessage& m) { m.m_command = 0x06, m.m_controlNumber[1] = 0x80; }},
+        {"control value", [](CMSCMessage& m) { m.m_command = 0x06, m.m_controlValue[0] = 0xC0; }},
+        {"macro", [](CMSCMessage& m) { m.m_command = 0x07, m.m_macro = 0x90; }},
+        {"free data", [](CMSCMessage& m) { m.m_command = 0x2C, m.m_data = "01 F7 02"; }},
+        {"Q number", [](CMSCMessage& m) { m.m_qNumber = "1\xB5"; }},
+        {"Q list", [](CMSCMessage& m) { m.m_qList = "Act \xC3\xA9"; }},
+        {"Q path", [](CMSCMessage& m) { m.m_command = 0x1D, m.m_qPath = "\x80"; }},
+        {"negative time", [](CMSCMessage& m) { m.m_command = 0x18, m.m_timeCode[2] = -1; }},
+        {"time over 7F", [](CMSCMessage& m) { m.m_command = 0x04, m.m_timeCode[0] = 0x80; }},
+        {"time over a byte", [](CMSCMessage& m) { m.m_command = 0x06, m.m_timeCode[4] = 0x101; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMSCMessage m;
+        m.m_deviceId = 0x01, m.m_commandFormat = 0x10, m.m_command = 0x01;
+        m.m_qNumber = "5";
+        ASSERT_EQ(m.Build(), 10);  // a sound message to build over
+        c.set(m);
+        const int length = m.Build();
+        EXPECT_GT(length, 0);  // what the message would have been
+        EXPECT_EQ(m.m_valid, 0);
+        EXPECT_EQ(m.m_length, 0);
+        for (uint8_t b : m.m_bytes) ASSERT_EQ(b, 0);
+    }
 }
 
 TEST(MscMessage, SetWithoutTimeCodeParses) {

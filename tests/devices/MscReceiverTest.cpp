@@ -412,8 +412,24 @@ TEST_F(MscReceiverTest, ClockCommandsRunAndSetTheTimeCode) {
     // minutes byte, the sign and status bits of the frames byte are not time.
     Send(Msc(0x18, {0x61, 0x42, 0x03, 0x64, 0x7F, 'A'}));
     EXPECT_EQ(GetTimeCodeTime(), SmpteToMilli(format, 1, 2, 3, 4));
-    Send(Msc(0x18, {0x7F, 0x7F, 0x7F, 0x7F, 0x7F}));
-    EXPECT_EQ(GetTimeCodeTime(), SmpteToMilli(format, 31, 63, 63, 31));
+    Send(Msc(0x18, {0x77, 0x3B, 0x3B, 0x1D, 0x00}));
+    EXPECT_EQ(GetTimeCodeTime(), SmpteToMilli(format, 23, 59, 59, 29));
+
+    // What is no time of day leaves the clock where it stands.
+    SetTimeCodeTime(SmpteToMilli(format, 1, 2, 3, 4));
+    const Bytes outOfRange[] = {
+        {0x78, 0x00, 0x00, 0x00, 0x00},  // 24 hours
+        {0x01, 0x3C, 0x00, 0x00, 0x00},  // 60 minutes
+        {0x01, 0x00, 0x3C, 0x00, 0x00},  // 60 seconds
+        {0x01, 0x00, 0x00, 0x1E, 0x00},  // 30 frames
+        {0x7F, 0x7F, 0x7F, 0x7F, 0x7F},
+    };
+    for (const Bytes& time : outOfRange) {
+        SCOPED_TRACE(::testing::Message() << int(time[0]) << " " << int(time[1]) << " "
+                                          << int(time[2]) << " " << int(time[3]));
+        Send(Msc(0x18, time));
+        EXPECT_EQ(GetTimeCodeTime(), SmpteToMilli(format, 1, 2, 3, 4));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -444,9 +460,14 @@ TEST_F(MscReceiverTest, MalformedMessagesAreIgnored) {
         EXPECT_EQ(TakeCalls(), Calls{});
         EXPECT_EQ(GetTimeCodeTime(), SmpteToMilli(format, 0, 0, 9, 0));
     }
-    // Broken off by a status byte: what arrived is not a message.
+    // Broken off by a status byte: what arrived is not a message. A GO of
+    // cue 12 cut after its first digit GOes no cue 1.
     Port(0).Inject({0xF0, 0x7F, 0x7F, 0x02, 0x7F, 0x02, '1'});
     Send({0x90, 60, 100});
+    EXPECT_EQ(TakeCalls(), Calls{});
+    Port(0).Inject({0xF0, 0x7F, 0x7F, 0x02, 0x7F, 0x01, '1'});
+    Send({0xF0, 0x7F, 0x7F, 0x02, 0x7F, 0x02, '2', 0xF7});
+    EXPECT_EQ(PostsFor(list), Posts{});
     EXPECT_EQ(TakeCalls(), Calls{});
     // And the input goes on answering.
     Send(Msc(0x02, Cue("1")));

@@ -4,8 +4,14 @@
 // target reach it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +23,7 @@
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
 #include "platform/core/Archive.h"
+#include "platform/core/CriticalSection.h"
 #include "support/ByteFixture.h"
 #include "support/EngineAtRest.h"
 #include "support/Harness.h"
@@ -37,6 +44,79 @@ using Record = kivtest::ByteFixture<>;
 using kivtest::EffectPart;
 using kivtest::LoadEffect;
 using kivtest::StoreEffect;
+
+// The threads its releases ran on.
+class ReleaseThreads {
+public:
+    void Note() {
+        std::lock_guard lock(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> Get() const {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::thread::id> threads_;
+};
+
+// A row that locks as a wave cue does, the service lock and then its own.
+class LockingRow : public Sound {
+public:
+    using Sound::Sound;
+    int Stop() override {
+        plat::ScopedLock service(GetEffectTimerLock());
+        plat::ScopedLock own(m_lock);
+        return Sound::Stop();
+    }
+    int Release(int reason) override {
+        plat::ScopedLock service(GetEffectTimerLock());
+        plat::ScopedLock own(m_lock);
+        releases.Note();
+        return Sound::Release(reason);
+    }
+    ReleaseThreads releases;
+};
+
+class WatchedRestart : public CRestartEffect {
+public:
+    using CRestartEffect::CRestartEffect;
+    int Release(int reason) override {
+        releases.Note();
+        return CRestartEffect::Release(reason);
+    }
+    ReleaseThreads releases;
+};
+
+// Ends the process when the threads do not finish in time: a deadlock fails
+// the run instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "watchdog: the threads did not finish in time\n");
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
 
 class RestartEffectTest : public ::testing::Test {
 protected:
@@ -234,6 +314,52 @@ TEST_F(RestartEffectTest, TheListEndsTheWaitUnlessTheRowWasStoppedMeanwhile) {
         EXPECT_EQ(restart->GetState(), stopped ? STATE_STOPPED : STATE_IDLE);
         EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, restart),
                   stopped ? std::vector<plat::WPARAM>{} : (std::vector<plat::WPARAM>{0, 1}));
+    }
+}
+
+// The wait runs out on the timer thread, under the service lock, while the
+// user-interface thread stops a row that takes the service lock and then its
+// own. The expiry only leaves a notice: the stop of the list and every
+// release run on the user-interface thread, and neither thread waits for the
+// other.
+TEST_F(RestartEffectTest, TheWaitRunningOutOnTheTimerThreadMeetsAStopOnTheUserInterfaceThread) {
+    ScopedEffectClass rows{EFFECT_WAVE, [](plat::HWND h) -> CEffect* { return new LockingRow(h); }};
+    ScopedEffectClass restarts{EFFECT_RESTART,
+                               [](plat::HWND h) -> CEffect* { return new WatchedRestart(h); }};
+    const std::thread::id ui = std::this_thread::get_id();
+    Watchdog watchdog(std::chrono::seconds(60));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        list->RemoveAll();
+        owner.Clear();
+        auto* target = Add<LockingRow>(EFFECT_WAVE);
+        auto* stopped = Add<LockingRow>(EFFECT_WAVE);
+        auto* playing = Add<LockingRow>(EFFECT_WAVE);
+        auto* restart = dynamic_cast<WatchedRestart*>(AddRestart(target, 100));
+        ASSERT_NE(restart, nullptr);
+        restart->m_bStopAll = 1;
+        Start(stopped);
+        Start(playing);
+        Start(restart);
+        harness.Advance(20);  // the service has ticked: the next tick counts from here
+        harness.Clock().Set(harness.Clock().Now64() + 200);
+        std::thread timer([] {
+            // The one-shot expires on the first tick, its call comes on the next.
+            CEffectTimer::Tick();
+            CEffectTimer::Tick();
+        });
+        EXPECT_EQ(stopped->Stop(), 1);
+        timer.join();
+        EXPECT_EQ(playing->GetState(), STATE_PLAYING) << "nothing is stopped on the timer thread";
+        harness.Pump();
+
+        EXPECT_EQ(restart->GetState(), STATE_IDLE);
+        EXPECT_EQ(playing->GetState(), STATE_IDLE);
+        EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, restart), (std::vector<plat::WPARAM>{0, 1}));
+        EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, stopped), std::vector<plat::WPARAM>{0});
+        EXPECT_EQ(restart->releases.Get(), (std::vector<std::thread::id>{ui, ui}));
+        EXPECT_EQ(playing->releases.Get(), std::vector<std::thread::id>{ui});
+        EXPECT_EQ(stopped->releases.Get(), std::vector<std::thread::id>{ui});
     }
 }
 

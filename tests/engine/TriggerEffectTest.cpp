@@ -69,6 +69,20 @@ Record& Tail(Record& r, const std::string& listName, int action, int row) {
     return r.Text(listName).I32(action).I32(1).I32(2).I32(3).I32(4).I32(row);
 }
 
+Bytes StoreList(CEffectList& list) {
+    Bytes bytes;
+    plat::Archive ar(plat::Archive::store, bytes);
+    list.Serialize(ar);
+    return bytes;
+}
+
+// Bytes left unread.
+size_t LoadList(CEffectList& list, Bytes bytes) {
+    plat::Archive ar(plat::Archive::load, bytes);
+    list.Serialize(ar);
+    return ar.BytesLeft();
+}
+
 class TriggerEffectTest : public ::testing::Test {
 public:  // the checks of the action table reach the rows through the fixture
     TriggerEffectTest() {
@@ -228,31 +242,33 @@ TEST_F(TriggerEffectTest, EachActionReachesTheOtherListTheEngineOrTheClock) {
     }
 }
 
-TEST_F(TriggerEffectTest, WithoutItsTargetsATriggerFailsOrActsOnTheFirstRow) {
+TEST_F(TriggerEffectTest, WithoutItsTargetsATriggerDoesNothingAndFails) {
     struct Case {
         const char* name;
         int action;
         const char* listName;
         bool withEffect;
-        int result;
-        int firstState;
     } cases[] = {
-        {"effect action, no list", ACTION_PLAY_EFFECT, "Act Nine", true, 0, STATE_IDLE},
-        {"list action, no list", ACTION_GO_LIST, "Act Nine", false, 0, STATE_IDLE},
-        {"effect action, no effect", ACTION_PLAY_EFFECT, "Act Two", false, 1, STATE_PLAYING},
+        {"effect action, no list", ACTION_PLAY_EFFECT, "Act Nine", true},
+        {"list action, no list", ACTION_GO_LIST, "Act Nine", false},
+        // Never the list's first row in its place.
+        {"effect action, no effect", ACTION_PLAY_EFFECT, "Act Two", false},
+        {"goto, no effect", ACTION_GOTO_EFFECT, "Act Two", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         there->Panic();
         CTriggerEffect* trigger = AddTrigger(c.action, c.listName, c.withEffect ? second : nullptr);
-        EXPECT_EQ(Go(trigger), c.result);
-        EXPECT_EQ(trigger->m_bError.load(), c.result ? 0 : 1);
+        EXPECT_EQ(trigger->IntegrityCheck(), 0);
+        EXPECT_EQ(Go(trigger), 0);
+        EXPECT_EQ(trigger->m_bError.load(), 1);
         EXPECT_EQ(trigger->GetState(), STATE_IDLE);
-        EXPECT_EQ(first->GetState(), c.firstState);
+        EXPECT_EQ(first->GetState(), STATE_IDLE);
         EXPECT_EQ(second->GetState(), STATE_IDLE);
         harness.Pump();
         EXPECT_EQ(ownerHere.Params(WM_EFFECT_RELEASED, trigger).back(), 1u);
         EXPECT_EQ(ownerThere.Count(WM_LIST_GO), 0);
+        EXPECT_EQ(ownerThere.Count(WM_LIST_SELECT), 0);
         here->RemoveEffect(trigger);
     }
 }
@@ -271,8 +287,7 @@ TEST_F(TriggerEffectTest, AReleaseAsFinishedLetsAFollowingWaitGoOn) {
 }
 
 TEST_F(TriggerEffectTest, TriggersThatPlayEachOtherInARingEnd) {
-    // Each plays the other; and one with no row of its own list plays the
-    // first row, itself.
+    // Each plays the other; and one whose row would be itself has none.
     CTriggerEffect* mine = AddTrigger(ACTION_PLAY_EFFECT, "Act Two", nullptr);
     auto* theirs = Add<CTriggerEffect>(there, EFFECT_TRIGGER);
     theirs->m_strListName = "Act One";
@@ -329,18 +344,57 @@ TEST_F(TriggerEffectTest, OnlyCueListsAreTargetsAndTheFirstOfANameWins) {
     ownerLater.DestroyWindow();
 }
 
-TEST_F(TriggerEffectTest, ATargetGoneWithItsListFallsBackToTheRowAtTheStoredIndex) {
+TEST_F(TriggerEffectTest, AReopenedListGivesBackTheTargetByItsId) {
     CTriggerEffect* trigger = AddTrigger(ACTION_CUE_EFFECT, "Act Two", second);
     ASSERT_EQ(trigger->IntegrityCheck(), 1);
+    EXPECT_EQ(trigger->m_nTargetId, second->m_nId);
+    // The target's document is closed, a row is put before the target in
+    // its file, and the document is opened again: its rows keep their ids.
+    CEffect* before = there->CreateEffect(EFFECT_WAVE);
+    ASSERT_GE(there->InsertEffect(0, before), 0);
+    Bytes saved = StoreList(*there);
+    delete there;
+    there = new CEffectList(&ownerThere, 0);
+    there->RemoveAll();
+    ASSERT_EQ(LoadList(*there, saved), 0u);
+    ASSERT_EQ(there->GetCount(), 4);
+    EXPECT_EQ(Go(trigger), 1);
+    CEffect* target = there->GetEffect(2);
+    EXPECT_EQ(target->GetDescription(), "Door");
+    EXPECT_EQ(target->GetState(), STATE_CUED);
+    EXPECT_EQ(trigger->GetTargetEffect(), target);
+    EXPECT_EQ(trigger->m_nTargetIndex, 2);
+}
+
+TEST_F(TriggerEffectTest, ATargetGoneFromItsListIsNotReplacedByTheRowNowAtItsIndex) {
+    CTriggerEffect* trigger = AddTrigger(ACTION_CUE_EFFECT, "Act Two", second);
+    const int targetId = second->m_nId;
+    ASSERT_EQ(trigger->IntegrityCheck(), 1);
     EXPECT_EQ(trigger->m_nTargetIndex, 1);
-    // The document is emptied and filled again, as on a reload.
+    // The document is emptied and filled again with other rows, as when its
+    // file changed while it was closed.
     there->RemoveAll();
     Sound* a = AddSound(there, "7", "New first");
     Sound* b = AddSound(there, "8", "New second");
-    (void)a;
-    EXPECT_EQ(Go(trigger), 1);
-    EXPECT_EQ(b->GetState(), STATE_CUED);
-    EXPECT_EQ(trigger->GetTargetEffect(), b);
+    ASSERT_NE(b->m_nId, targetId);
+    trigger->m_nHours = 1;
+    trigger->m_nMinutes = 2;
+    trigger->m_nSeconds = 3;
+    trigger->m_nFrames = 4;
+    EXPECT_EQ(Go(trigger), 0);
+    EXPECT_EQ(trigger->m_bError.load(), 1);
+    EXPECT_EQ(a->GetState(), STATE_IDLE);
+    EXPECT_EQ(b->GetState(), STATE_IDLE);
+    EXPECT_EQ(trigger->GetTargetEffect(), nullptr);
+    // The integrity check shows it; the description names the list alone.
+    EXPECT_EQ(trigger->IntegrityCheck(), 0);
+    EXPECT_EQ(trigger->m_bError.load(), 1);
+    trigger->RefreshDescription();
+    EXPECT_EQ(trigger->GetDescription(), "Cue Effect: {B} Act Two");
+    // The id is kept for when the row comes back; no row is stored.
+    trigger->m_strDescription = "T";
+    Record expected = EffectPart(trigger->m_nId, "T").I32(targetId);
+    EXPECT_EQ(StoreEffect(*trigger, here), Tail(expected, "Act Two", ACTION_CUE_EFFECT, -1).bytes);
 }
 
 TEST_F(TriggerEffectTest, ATriggerNeverTargetsItself) {
@@ -474,8 +528,12 @@ TEST_F(TriggerEffectTest, RecordsWithAndWithoutTheTargetIdLoad) {
         bool changed;
     } cases[] = {
         {520, secondId, 0, second, false},  // the id wins over a stale row
-        {511, secondId, 0, second, false}, {520, -1, 1, second, true},  // stored without a target
-        {510, -2, 0, first, true},         {505, -2, 1, second, true}, {500, -2, 1, second, true},
+        {511, secondId, 0, second, false},
+        {520, secondId + 100, 1, nullptr, false},  // the row is not taken for a gone id
+        {520, -1, 1, second, true},                // stored without a target
+        {510, -2, 0, first, true},
+        {505, -2, 1, second, true},
+        {500, -2, 1, second, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " id " << c.id);
@@ -506,7 +564,7 @@ TEST_F(TriggerEffectTest, RecordsWithAndWithoutTheTargetIdLoad) {
         }
         trigger->m_strDescription = "T";
         // Version 500 has no id of its own: the factory's stays.
-        Record expected = EffectPart(trigger->m_nId, "T").I32(c.target->m_nId);
+        Record expected = EffectPart(trigger->m_nId, "T").I32(c.target ? c.target->m_nId : c.id);
         EXPECT_EQ(StoreEffect(*trigger, here),
                   Tail(expected, "Act Two", ACTION_PAUSE_EFFECT, there->GetIndex(c.target)).bytes);
     }

@@ -1,10 +1,14 @@
 // Show-control messages over any bytes received. A message that parses has
 // sound fields, describes itself, and builds into a message that parses to
 // the same fields and builds into the same bytes again. The same bytes also
-// serve as fields to build from: the builder stays inside its record and
-// tells the full length of what it would send.
+// serve as fields to build from: the builder stays inside its record, sends
+// no byte that is not MIDI data, and tells the full length of what it would
+// send.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/devices/MscMessage.h"
@@ -115,6 +119,50 @@ size_t ExpectedLength(const CMSCMessage& m) {
     return 6 + data + 1;
 }
 
+// Whether every byte the fields put between F0 and F7 is a MIDI data byte,
+// judged apart from the builder.
+bool AllDataBytes(const CMSCMessage& m) {
+    auto data = [](unsigned v) { return v < 0x80; };
+    auto text = [&](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [&](char c) { return data(uint8_t(c)); });
+    };
+    auto time = [&] {
+        return std::all_of(std::begin(m.m_timeCode), std::end(m.m_timeCode),
+                           [](int v) { return v >= 0 && v < 0x80; });
+    };
+    if (!data(m.m_deviceId) || !data(m.m_commandFormat) || !data(m.m_command)) return false;
+    switch (GetMSCDataKind(m.m_command)) {
+        case MSC_DATA_NONE:
+            return true;
+        case MSC_DATA_HEX: {
+            std::string hex;
+            for (char c : m.m_data)
+                if (c != ' ') hex += c;
+            for (size_t i = 0; i < hex.size(); i += 2) {
+                const char pair[3] = {hex[i], i + 1 < hex.size() ? hex[i + 1] : '\0', '\0'};
+                if (!data(unsigned(std::strtoul(pair, nullptr, 16)) & 0xFFu)) return false;
+            }
+            return true;
+        }
+        case MSC_DATA_MACRO:
+            return data(m.m_macro);
+        case MSC_DATA_SET:
+            return data(m.m_controlNumber[0]) && data(m.m_controlNumber[1]) &&
+                   data(m.m_controlValue[0]) && data(m.m_controlValue[1]) && time();
+        case MSC_DATA_PATH:
+            return text(m.m_qPath);
+        case MSC_DATA_CLOCK:
+            return time() && text(m.m_qList);
+        case MSC_DATA_TIMED_CUE:
+            return time() && text(m.m_qNumber) && text(m.m_qList) && text(m.m_qPath);
+        case MSC_DATA_LIST:
+            return text(m.m_qList);
+        case MSC_DATA_CUE:
+            return text(m.m_qNumber) && text(m.m_qList) && text(m.m_qPath);
+    }
+    return false;
+}
+
 // Bytes 0-12: command, format, device id, macro, control bytes, time code
 // (signed); then the texts Q number, Q list, Q path and data, split at '|'.
 void BuildFromFields(const uint8_t* data, size_t size) {
@@ -137,9 +185,10 @@ void BuildFromFields(const uint8_t* data, size_t size) {
     }
 
     const size_t expected = ExpectedLength(m);
+    const bool sendable = AllDataBytes(m);
     const int length = m.Build();
     KIV_FUZZ_CHECK(size_t(length) == expected);
-    if (expected > size_t(CMSCMessage::kMaxBytes)) {
+    if (expected > size_t(CMSCMessage::kMaxBytes) || !sendable) {
         KIV_FUZZ_CHECK(m.m_valid == 0 && m.m_length == 0);
         return;
     }
