@@ -23,6 +23,7 @@ public:
         action_->setChecked(check != 0);
     }
     void SetText(const std::string& text) override;
+    QAction* GetAction() const { return action_; }
 
 private:
     QAction* action_;

@@ -62,7 +62,19 @@ Document* WinApp::OpenDocumentFile(const std::string& path) {
 }
 
 void WinApp::OnFileNew() {
-    if (!templates_.empty()) templates_.front()->OpenDocumentFile(std::string());
+    // The kinds a new document can be; with more than one the user picks.
+    std::vector<DocTemplate*> kinds;
+    std::vector<std::string> names;
+    for (auto& t : templates_) {
+        std::string name = t->GetDocString(DocTemplate::fileNewName);
+        if (name.empty()) continue;
+        kinds.push_back(t.get());
+        names.push_back(name);
+    }
+    if (kinds.empty()) return;
+    int choice = kinds.size() == 1 ? 0 : PromptChoice("New", "New", names);
+    if (choice < 0 || choice >= int(kinds.size())) return;
+    kinds[size_t(choice)]->OpenDocumentFile(std::string());
 }
 
 void WinApp::OnFileOpen() {

@@ -1,5 +1,11 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,6 +21,7 @@ namespace {
 
 std::mutex g_lock;
 FilePromptHandler g_filePrompt;
+ChoiceHandler g_choice;
 
 QMessageBox::Icon IconOf(UINT type) {
     switch (type & 0xF0) {
@@ -132,6 +139,38 @@ FilePromptHandler SetFilePromptHandler(FilePromptHandler handler) {
     std::lock_guard lock(g_lock);
     FilePromptHandler previous = std::move(g_filePrompt);
     g_filePrompt = std::move(handler);
+    return previous;
+}
+
+int PromptChoice(const std::string& title, const std::string& label,
+                 const std::vector<std::string>& items) {
+    ChoiceHandler handler;
+    {
+        std::lock_guard lock(g_lock);
+        handler = g_choice;
+    }
+    if (handler) return handler(title, label, items);
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromStdString(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QString::fromStdString(label)));
+    auto* list = new QListWidget;
+    for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    return list->currentRow();
+}
+
+ChoiceHandler SetChoiceHandler(ChoiceHandler handler) {
+    std::lock_guard lock(g_lock);
+    ChoiceHandler previous = std::move(g_choice);
+    g_choice = std::move(handler);
     return previous;
 }
 

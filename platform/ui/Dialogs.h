@@ -5,6 +5,7 @@
 // said.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/MessageBox.h"
 
@@ -31,6 +32,14 @@ using FilePromptHandler =
 // An empty handler restores the QFileDialog one. Returns the previous handler
 // (empty when it was the built-in one).
 FilePromptHandler SetFilePromptHandler(FilePromptHandler handler);
+
+// Asks the user to pick one of `items` (File New's "Cues" or "Effects");
+// the index chosen, -1 when cancelled. Replaceable like the file prompt.
+int PromptChoice(const std::string& title, const std::string& label,
+                 const std::vector<std::string>& items);
+using ChoiceHandler = std::function<int(const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& items)>;
+ChoiceHandler SetChoiceHandler(ChoiceHandler handler);
 
 // The '|' filter as Qt name filters joined by ";;": "Cue Lists (*.kiv);;All Files (*)".
 std::string ToQtNameFilters(const std::string& filter);

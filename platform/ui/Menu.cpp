@@ -11,6 +11,8 @@ namespace plat {
 namespace {
 
 constexpr const char* kIdProperty = "kivCommandId";
+constexpr const char* kRouteProperty = "kivRoute";
+constexpr const char* kAddedProperty = "kivAdded";
 
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route) {
     for (const MenuItem& item : items) {
@@ -42,6 +44,7 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route)
 
 void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route) {
     menu->clear();
+    menu->setProperty(kRouteProperty, QVariant::fromValue(reinterpret_cast<quintptr>(route)));
     AddItems(menu, items, route);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, route] { UpdateMenu(menu, route); });
 }
@@ -58,12 +61,33 @@ void UpdateMenu(QMenu* menu, CmdTarget* route) {
     UINT index = 0;
     for (QAction* action : menu->actions()) {
         QVariant id = action->property(kIdProperty);
-        if (id.isValid() && action->menu() == nullptr) {
+        if (id.isValid() && action->menu() == nullptr && !action->property(kAddedProperty).toBool()) {
             ActionCmdUI ui(action, id.toUInt(), index);
             ui.DoUpdate(route, true);
         }
         ++index;
     }
+}
+
+}  // namespace plat
+
+namespace plat {
+
+QAction* InsertMenuCommand(QMenu* menu, QAction* before, UINT id, const QString& text) {
+    auto* route = reinterpret_cast<CmdTarget*>(menu->property(kRouteProperty).value<quintptr>());
+    auto* action = new QAction(text, menu);
+    action->setProperty(kIdProperty, id);
+    action->setProperty(kAddedProperty, true);
+    QObject::connect(action, &QAction::triggered, menu, [route, id] {
+        if (route != nullptr) route->OnCmdMsg(id, CN_COMMAND, nullptr);
+    });
+    menu->insertAction(before, action);
+    return action;
+}
+
+UINT MenuCommandId(const QAction* action) {
+    QVariant id = action->property(kIdProperty);
+    return id.isValid() ? id.toUInt() : 0;
 }
 
 }  // namespace plat

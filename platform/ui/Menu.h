@@ -8,7 +8,9 @@
 
 #include "platform/core/Types.h"
 
+class QAction;
 class QMenu;
+class QString;
 class QMenuBar;
 
 namespace plat {
@@ -30,5 +32,12 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items, CmdTarget* 
 void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route);
 // Runs the update handlers of the menu's command items now (what opening it does).
 void UpdateMenu(QMenu* menu, CmdTarget* route);
+
+// Puts a command item into a built menu before `before` (at the end when
+// null); it sends its command along the menu's route. Items added this way
+// belong to whoever added them: the menu's own update leaves them alone.
+QAction* InsertMenuCommand(QMenu* menu, QAction* before, UINT id, const QString& text);
+// The command id of an item of a built menu, 0 for a separator or popup.
+UINT MenuCommandId(const QAction* action);
 
 }  // namespace plat

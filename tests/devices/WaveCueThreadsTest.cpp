@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Watchdog.h"
 #include "WaveCueFixture.h"
 #include "engine/core/FadeEffect.h"
 #include "engine/core/LoopEffect.h"
@@ -59,33 +60,7 @@ public:
     std::function<void()> onAdjust;
 };
 
-// Ends the process when a free-running case does not finish in time: a
-// deadlock fails the run instead of hanging it.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
-                  std::fprintf(stderr, "watchdog: the threads did not finish in time\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread thread_;
-};
+using kivtest::Watchdog;
 
 class WaveThreadsTest : public WaveCueTest {
 protected:

@@ -29,6 +29,7 @@
 #include "support/Harness.h"
 #include "support/RecordingWindow.h"
 #include "support/ScopedEffectClass.h"
+#include "support/Watchdog.h"
 
 namespace {
 
@@ -90,33 +91,7 @@ public:
     ReleaseThreads releases;
 };
 
-// Ends the process when the threads do not finish in time: a deadlock fails
-// the run instead of hanging it.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
-                  std::fprintf(stderr, "watchdog: the threads did not finish in time\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread thread_;
-};
+using kivtest::Watchdog;
 
 class RestartEffectTest : public ::testing::Test {
 protected:

@@ -1,0 +1,114 @@
+#pragma once
+// The program's application object: start-up and end, the document
+// templates, opening documents by name with the window set of a cue list,
+// the recent lists, the current desktop and the cut buffer of effects.
+// One exists while the program runs (GetKIVApp()). User-interface thread only.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLineInfo.h"
+#include "platform/ui/App.h"
+#include "platform/ui/RecentFileList.h"
+
+class CEffect;
+class CCuesDoc;
+class CMainFrame;
+class QEvent;
+class QObject;
+
+namespace plat {
+class Document;
+class DocTemplate;
+class FrameWnd;
+class SingleInstance;
+}  // namespace plat
+
+// The Cut/Copy/Paste buffer of effect copies; it owns what it holds.
+class CEffectPtrArray {
+public:
+    ~CEffectPtrArray();
+    void RemoveAll();
+    // Takes over the effects.
+    void Copy(std::vector<CEffect*> effects);
+    bool HasItems() const { return !m_effects.empty(); }
+    const std::vector<CEffect*>& GetArray() const { return m_effects; }
+
+private:
+    std::vector<CEffect*> m_effects;
+};
+
+class CKIVApp : public plat::WinApp {
+public:
+    CKIVApp();
+    ~CKIVApp() override;
+
+    // The start-up sequence; false ends the program (ExitInstance still runs).
+    bool InitInstance(const std::vector<std::string>& arguments);
+    int ExitInstance();
+
+    plat::Document* OpenDocumentFile(const std::string& path) override;
+    void OnFileNew() override;
+    void OnFileOpen() override;
+    void OnFileSaveAll();
+    bool CreateCuesWindows(plat::Document* doc);
+    bool CreateDocumentWindows(CCuesDoc* doc, plat::FrameWnd* firstFrame);
+    void AddToRecentFileList(const std::string& path);
+    void AddToRecentProjectList(const std::string& path);
+    void LoadRecentLists(int files, int workspaces);
+    void SaveRecentLists();
+    void SetDesktop(int desktop);
+    bool RecoverAutosavedDocuments();
+    bool ProcessStartupCommand(CAppCommandLineInfo& info);
+    void OpenLastWorkspace();
+    static int GetUnstableState();
+    static void SetUnstableState(int state);
+    // A later start of the program handed its command line over: the
+    // window comes forward and a file named there opens here. What arrives
+    // while the start-up still runs waits for its end.
+    void OnSecondInstance(const std::vector<std::string>& arguments);
+    // Closes every document without a question and destroys the main window
+    // (a start that ended early).
+    void DestroyMainWindow();
+
+    CMainFrame* GetMainFrame() const;
+    plat::RecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+
+    std::array<bool, 2> m_bViewsLocked{false, false};
+    int m_nMaxRecentWorkspaces = 4;
+    int m_nMaxRecentFiles = 4;
+    bool m_bStartupDocument = false;
+    bool m_bStartPlay = false;
+    // The clipboard's data types of an effect and of the Tool Box's effects.
+    std::string m_cfEffect = "application/x-kiv-effect";
+    std::string m_cfToolbarEffects = "application/x-kiv-toolbar-effects";
+    int m_nDesktop = 0;
+    std::unique_ptr<plat::RecentFileList> m_pRecentWorkspaceList;
+    std::unique_ptr<plat::RecentFileList> m_pRecentFileList;
+    CEffectPtrArray m_effectClipboard;
+    bool m_bLoadingWorkspace = false;
+    plat::DocTemplate* m_pCuesTemplate = nullptr;
+    plat::DocTemplate* m_pEffectsTemplate = nullptr;
+
+private:
+    bool CheckFirstInstance(const std::vector<std::string>& arguments);
+    void InstallRightButtonHook();
+    // Opens `path` with the template that takes its extension.
+    plat::Document* OpenWithTemplate(const std::string& path);
+    // The start-up command's file: a document by its extension, else a workspace.
+    void OpenStartupFile(const std::string& name);
+    void AfterOpening();
+
+    std::unique_ptr<plat::SingleInstance> instance_;
+    std::unique_ptr<QObject> contextMenuFilter_;
+    int mouseHook_ = 0;
+    bool startedCleanly_ = false;  // past the single-instance check
+    bool running_ = false;         // the start-up has finished
+    std::vector<std::vector<std::string>> laterStarts_;
+};
+
+CKIVApp* GetKIVApp();
+
+// A cue list or effects list file name: ".kiv", ".sou" or ".sounds".
+bool IsDocumentFileName(const std::string& path);

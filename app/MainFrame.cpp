@@ -1,0 +1,409 @@
+#include "app/MainFrame.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <cstdio>
+
+#include "app/EngineConfiguration.h"
+#include "app/KIVApp.h"
+#include "app/SplashWnd.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/TimeCodeClock.h"
+#include "engine/devices/SoundDeviceList.h"
+#include "lists/CuesDoc.h"
+#include "lists/ViewHints.h"
+#include "platform/core/Profile.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Menu.h"
+
+namespace {
+
+constexpr plat::UINT kStatusTimer = 3;
+constexpr plat::UINT kAutosaveTimer = 2;
+constexpr plat::UINT kClockTimer = 1;
+constexpr plat::UINT ID_NEXT_VIEW = 33133;
+constexpr plat::UINT ID_VIEW_TIMECODE = 32852;
+constexpr const char* kUncleanExit =
+    "Not loading most recently used workspace. Previous execution did not exit properly do to a failure.";
+
+std::vector<CCuesDoc*> CuesDocuments() {
+    std::vector<CCuesDoc*> docs;
+    if (CKIVApp* app = GetKIVApp(); app != nullptr && app->m_pCuesTemplate != nullptr)
+        for (const auto& d : app->m_pCuesTemplate->GetDocuments())
+            if (auto* cues = dynamic_cast<CCuesDoc*>(d.get())) docs.push_back(cues);
+    return docs;
+}
+
+}  // namespace
+
+// The frame's handle for the engine and the window timers: what is posted
+// to it reaches the frame on the user-interface thread.
+class CMainFrame::MessageWindow : public plat::Window {
+public:
+    explicit MessageWindow(CMainFrame* frame) : frame_(frame) {}
+    plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override {
+        return frame_->OnMessage(msg, w, l);
+    }
+
+private:
+    CMainFrame* frame_;
+};
+
+CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
+    messages_->Create("MainFrame", nullptr, 0);
+    // The edit-desktop password comes with the desktops: until then the
+    // program starts on the edit desktop.
+    if (CKIVApp* app = GetKIVApp()) app->SetDesktop(DESKTOP_EDIT);
+    AddCommand(ID_PANIC, [this] {
+        if (m_pEngine != nullptr) m_pEngine->Panic();
+        ClearLearnTimeCode(0);
+    });
+    AddCommand(ID_TIMECODE_PLAY, [this] { StartClock(); });
+    AddUpdate(ID_TIMECODE_PLAY, [this](plat::CmdUI* ui) { ui->Enable(!m_bTimeCodeRunning); });
+    AddCommand(ID_TIMECODE_STOP, [this] {
+        m_bTimeCodeRunning = false;
+        EnableTimeCodeCues(false);
+        if (m_pEngine != nullptr) m_pEngine->StopTimeCode();
+    });
+    AddUpdate(ID_TIMECODE_STOP, [this](plat::CmdUI* ui) { ui->Enable(m_bTimeCodeRunning); });
+    AddUpdate(ID_INDICATOR_CLOCK, [this](plat::CmdUI* ui) { UpdateClockPane(ui); });
+    AddCommand(ID_NEXT_VIEW, [this] { MDINext(); });
+}
+
+CMainFrame::~CMainFrame() {
+    // The engine first: its window is a child of the frame's, and destroying
+    // that window with the engine still in it would delete the engine there.
+    m_pEngine = nullptr;
+    engine_.reset();
+    if (messages_) messages_->DestroyWindow();
+}
+
+plat::HWND CMainFrame::GetMessageWindow() const { return messages_->GetSafeHwnd(); }
+
+bool CMainFrame::OnCreate() {
+    // 3. The status bar: the message pane and the clock pane.
+    m_wndStatusBar = new CProgressStatusBar;
+    if (!m_wndStatusBar->SetIndicators({plat::ID_SEPARATOR, ID_INDICATOR_CLOCK}, {"", "00:00:00.00"}))
+        return false;
+    m_wndStatusBar->SetPaneText(1, "00:00:00.00");
+    SetStatusBar(m_wndStatusBar);
+    // 7. The main tool bar.
+    m_wndToolBar = new plat::ToolBar("Main");
+    m_wndToolBar->SetButtons({{plat::ID_FILE_NEW, ":/icons/new.svg", "New"},
+                              {plat::ID_FILE_OPEN, ":/icons/open.svg", "Open"},
+                              {plat::ID_FILE_SAVE, ":/icons/save.svg", "Save"},
+                              {ID_FILE_SAVE_ALL, ":/icons/save-all.svg", "Save All"},
+                              {plat::ID_SEPARATOR, {}, {}},
+                              {ID_PANIC, ":/icons/panic.svg", "Stops all playing cues"}},
+                             this);
+    AddToolBar(m_wndToolBar);
+    BuildMenus();
+    // 9.
+    LoadSettings();
+    // 11.
+    CSplashWnd::ShowSplashScreen(this);
+    return true;
+}
+
+void CMainFrame::BuildMenus() {
+    using plat::MenuItem;
+    plat::BuildMenuBar(
+        menuBar(),
+        {MenuItem{0, "&File",
+                  {{plat::ID_FILE_NEW, "&New...\tCtrl+N", {}},
+                   {plat::ID_FILE_OPEN, "&Open...\tCtrl+O", {}},
+                   {plat::ID_FILE_CLOSE, "&Close", {}},
+                   {plat::ID_FILE_SAVE, "&Save\tCtrl+S", {}},
+                   {plat::ID_FILE_SAVE_AS, "Save &As...", {}},
+                   {ID_FILE_SAVE_ALL, "Save Al&l", {}},
+                   {},
+                   {plat::ID_FILE_MRU_FIRST, "Recent File", {}},
+                   {},
+                   {ID_RECENT_WORKSPACE_FIRST, "Recent Workspace", {}},
+                   {},
+                   {plat::ID_APP_EXIT, "E&xit", {}}}},
+         MenuItem{0, "&Show", {{ID_PANIC, "&Panic\tEsc", {}}}},
+         MenuItem{0, "&Time Code",
+                  {{ID_TIMECODE_PLAY, "&Play", {}}, {ID_TIMECODE_STOP, "&Stop", {}}}},
+         MenuItem{0, "&Window", {{ID_NEXT_VIEW, "&Next View\tF6", {}}}}},
+        this);
+}
+
+CEffectEngine* CMainFrame::CreateEngine() {
+    engine_ = CreateEffectEngine(messages_.get());
+    m_pEngine = engine_.get();
+    if (CKIVApp* app = GetKIVApp()) SetDesktopOfEngine(app->m_nDesktop);
+    return m_pEngine;
+}
+
+void CMainFrame::SetDesktopOfEngine(int desktop) {
+    if (m_pEngine != nullptr) m_pEngine->SetDesktop(desktop);
+}
+
+void CMainFrame::SwitchToDesktop(int desktop) {
+    if (CKIVApp* app = GetKIVApp()) app->SetDesktop(desktop);
+    SetDesktopOfEngine(desktop);
+    StopTimers();
+    StartTimers();
+    UpdateCaption();
+}
+
+void CMainFrame::LoadConfiguration() {
+    if (m_pEngine != nullptr) LoadEngineConfiguration(*m_pEngine);
+}
+
+void CMainFrame::SaveConfiguration() {
+    if (m_pEngine != nullptr) SaveEngineConfiguration(*m_pEngine);
+}
+
+void CMainFrame::LoadSettings() {
+    plat::Profile& p = plat::GetProfile();
+    m_bRightMouseGo = p.GetProfileInt("Settings", "RightMouseButton", 0) != 0;
+    m_nRightMouseMode = p.GetProfileInt("Settings", "RightMouseState", 0);
+    m_nRightMouseList = p.GetProfileInt("Settings", "MouseList", 1);
+    StopTimers();
+    StartTimers();
+    m_bDisableSaver = p.GetProfileInt("Options", "DisableSaver", 0) != 0;
+    m_bStackedTabs = p.GetProfileInt("Environment", "OptionsDialogStackedTabs", 1) != 0;
+    m_bAutosaveWorkspace = p.GetProfileInt("Environment", "AutosaveWorkspace", 1) != 0;
+}
+
+void CMainFrame::StartTimers() {
+    m_nStatusTimer = messages_->SetTimer(kStatusTimer, 1000);
+    if (m_bTimeCodeRunning && m_nClockTimer == 0) m_nClockTimer = messages_->SetTimer(kClockTimer, 100);
+    CKIVApp* app = GetKIVApp();
+    bool edit = app == nullptr || app->m_nDesktop == DESKTOP_EDIT;
+    plat::Profile& p = plat::GetProfile();
+    if (edit && p.GetProfileInt("Settings", "AutosaveOn", 1) != 0) {
+        int minutes = std::clamp(p.GetProfileInt("Settings", "AutosaveMinutes", 3), 1, 45);
+        m_nAutosaveTimer = messages_->SetTimer(kAutosaveTimer, plat::UINT(minutes) * 60000u);
+        if (m_nAutosaveTimer != 0) m_nAutosaveMinutes = minutes;
+    }
+}
+
+void CMainFrame::StopTimers() {
+    for (plat::UINT_PTR* id : {&m_nStatusTimer, &m_nAutosaveTimer, &m_nClockTimer}) {
+        if (*id != 0) messages_->KillTimer(*id);
+        *id = 0;
+    }
+    m_nAutosaveMinutes = 0;
+}
+
+void CMainFrame::SetClockTimer(bool on) {
+    if (m_nClockTimer != 0) messages_->KillTimer(m_nClockTimer);
+    m_nClockTimer = on ? messages_->SetTimer(kClockTimer, 100) : 0;
+}
+
+void CMainFrame::OnTimer(plat::UINT_PTR id) {
+    if (id == m_nStatusTimer && m_nStatusTimer != 0) {
+        for (CCuesDoc* doc : CuesDocuments()) doc->UpdatePlayingStatus();
+    } else if (id == m_nAutosaveTimer && m_nAutosaveTimer != 0) {
+        // Autosave copies come with the documents' autosave; nothing to write yet.
+    } else if (id == m_nClockTimer && m_nClockTimer != 0) {
+        if (CKIVApp* app = GetKIVApp()) app->OnIdle(0);
+    }
+}
+
+void CMainFrame::UpdateClockPane(plat::CmdUI* ui) {
+    if (m_pEngine == nullptr) return;
+    int h = 0, m = 0, s = 0, f = 0;
+    m_pEngine->GetTimeCode(h, m, s, f);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", h, m, s, f);
+    if (m_wndStatusBar != nullptr) {
+        int width = int(std::string(text).size() - 1) * m_wndStatusBar->AverageCharWidth();
+        plat::UINT id, style;
+        int old;
+        m_wndStatusBar->GetPaneInfo(1, id, style, old);
+        if (old != width) m_wndStatusBar->SetPaneInfo(1, id, style, width);
+    }
+    ui->SetText(text);
+    ui->Enable(true);
+}
+
+void CMainFrame::StartClock() {
+    m_bTimeCodeRunning = true;
+    EnableTimeCodeCues(true);
+    if (m_pEngine != nullptr) {
+        int h = 0, m = 0, s = 0, f = 0;
+        m_pEngine->GetTimeCode(h, m, s, f);
+        m_pEngine->StartTimeCode(h, m, s, f);
+    }
+}
+
+void CMainFrame::RestoreWindowPlacement() {
+    plat::Profile& p = plat::GetProfile();
+    int state = p.GetProfileInt("Environment", "MainFrameState", 3);
+    if (state == 1) {
+        QRect screen = QGuiApplication::primaryScreen() != nullptr
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1024, 768);
+        int left = p.GetProfileInt("Environment", "Left", screen.left() + 40);
+        int top = p.GetProfileInt("Environment", "Top", screen.top() + 40);
+        int width = p.GetProfileInt("Environment", "Width", screen.width() * 3 / 4);
+        int height = p.GetProfileInt("Environment", "Height", screen.height() * 3 / 4);
+        plat::WINDOWPLACEMENT placement;
+        placement.showCmd = plat::SW_SHOWNORMAL;
+        placement.rcNormalPosition = plat::RECT{left, top, left + width, top + height};
+        SetWindowPlacement(placement);
+    } else if (state == int(plat::SW_SHOWMINIMIZED)) {
+        showMinimized();
+    } else {
+        showMaximized();
+    }
+    if (CKIVApp* app = GetKIVApp(); app != nullptr && app->CountDocuments() == 0) {
+        RecalcLayout();
+        FloatToolBox();
+    }
+}
+
+void CMainFrame::SetTimeCodeFlag(int format) {
+    if (m_pEngine != nullptr) m_pEngine->SetTimeCodeFlag(format);
+}
+
+void CMainFrame::ClearLearnTimeCode(int flag) {
+    for (CCuesDoc* doc : CuesDocuments()) {
+        if (CEffectList* list = doc->GetList()) list->m_bLearnTimeCode = flag;
+        doc->UpdateAllViews(nullptr, HINT_TITLE);
+    }
+}
+
+void CMainFrame::EnableTimeCodeCues(bool on) {
+    for (CCuesDoc* doc : CuesDocuments())
+        if (CEffectList* list = doc->GetList()) list->TimeCode(on ? 1 : 0);
+    SetClockTimer(on);
+}
+
+void CMainFrame::PlayCuesFile(const std::string& name) {
+    std::string wanted = name.find('.') == std::string::npos ? name + ".kiv" : name;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (CCuesDoc* doc : CuesDocuments()) {
+        if (lower(doc->GetTitle()) != lower(wanted)) continue;
+        doc->GoCurrent();
+        doc->Advance();
+        return;
+    }
+}
+
+bool CMainFrame::GoRightMouseList() {
+    auto docs = CuesDocuments();
+    if (m_nRightMouseList <= 0 || m_nRightMouseList > int(docs.size())) return false;
+    CCuesDoc* doc = docs[size_t(m_nRightMouseList - 1)];
+    doc->GoCurrent();
+    doc->Advance();
+    return true;
+}
+
+bool CMainFrame::OnRightButtonDown() {
+    if (!m_bRightMouseGo) return false;
+    if (m_nRightMouseMode == 1) {
+        if (!m_bRightButtonPressed) {
+            m_bRightButtonPressed = true;
+            GoRightMouseList();
+        }
+    } else {
+        m_bRightButtonPressed = true;
+    }
+    return true;
+}
+
+bool CMainFrame::OnRightButtonUp() {
+    if (!m_bRightMouseGo) return false;
+    if (m_nRightMouseMode == 1) {
+        m_bRightButtonPressed = false;
+    } else if (m_bRightButtonPressed) {
+        m_bRightButtonPressed = false;
+        GoRightMouseList();
+    }
+    return true;
+}
+
+std::string CMainFrame::BuildCaption() const {
+    CKIVApp* app = GetKIVApp();
+    int desktop = app != nullptr ? app->m_nDesktop : DESKTOP_EDIT;
+    std::string title = m_strWorkspaceTitle;
+    size_t dot = title.rfind('.');
+    if (dot != std::string::npos) title = title.substr(0, dot);
+    std::string caption = "KIV v5.20d- " + title + " [" + (desktop == DESKTOP_PLAY ? "play" : "edit") + "]";
+    if (app != nullptr && app->m_bViewsLocked[size_t(desktop & 1)]) caption += " ----Views Locked----";
+    return caption;
+}
+
+void CMainFrame::UpdateCaption() { SetWindowText(BuildCaption()); }
+
+void CMainFrame::OnUpdateFrameTitle(bool) { UpdateCaption(); }
+
+plat::LRESULT CMainFrame::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) {
+    switch (msg) {
+        case plat::WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_TIMECODE_STATE:
+            m_bTimeCodeRunning = wParam == 1;
+            EnableTimeCodeCues(m_bTimeCodeRunning);
+            if (wParam == 3) ClearLearnTimeCode(0);
+            return 0;
+        case WM_TIMECODE_REWIND: {
+            // The clock stops at the start of the day.
+            plat::DWORD now = GetTimeCodeTime();
+            SetTimeCodeTime(now > 1000 ? now - 1000 : 0);
+            return 0;
+        }
+        case WM_TIMECODE_FORWARD:
+            SetTimeCodeTime(GetTimeCodeTime() + 1000);
+            return 0;
+        case WM_ARRANGE_DESKTOP:
+            if (!m_bClosing) ApplyDesktopLayout();
+            return 0;
+        case WM_UNCLEAN_EXIT_NOTICE:
+            if (m_wndStatusBar != nullptr) m_wndStatusBar->SetPaneText(0, kUncleanExit);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CMainFrame::OnClose() {
+    // 1. Until workspaces exist, the question is asked per document: Cancel
+    // keeps the program running, and no unsaved list is ever dropped.
+    CKIVApp* app = GetKIVApp();
+    if (app != nullptr && !app->SaveAllModified()) return;
+    // 2-5.
+    StopTimers();
+    if (app != nullptr)
+        for (const auto& t : app->GetDocTemplates())
+            for (const auto& d : t->GetDocuments()) d->SetModifiedFlag(false);
+    plat::GetProfile().WriteProfileString("Environment", "MRUWorkspace", m_strWorkspacePath);
+    SaveConfiguration();
+    // 7. Everything stops, every document closes.
+    if (m_pEngine != nullptr) m_pEngine->Panic();
+    if (app != nullptr) app->CloseAllDocuments(false);
+    // 8-9.
+    m_bClosing = true;
+    OnDestroy();
+    if (app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+    DestroyWindow();
+}
+
+void CMainFrame::OnDestroy() {
+    StopTimers();
+    plat::Profile& p = plat::GetProfile();
+    plat::WINDOWPLACEMENT placement = GetWindowPlacement();
+    p.WriteProfileInt("Environment", "MainFrameState", int(placement.showCmd));
+    if (placement.showCmd == plat::SW_SHOWNORMAL) {
+        const plat::RECT& r = placement.rcNormalPosition;
+        p.WriteProfileInt("Environment", "Left", r.left);
+        p.WriteProfileInt("Environment", "Top", r.top);
+        p.WriteProfileInt("Environment", "Width", r.right - r.left);
+        p.WriteProfileInt("Environment", "Height", r.bottom - r.top);
+    }
+    if (CKIVApp* app = GetKIVApp()) app->m_effectClipboard.RemoveAll();
+    p.WriteProfileInt("Environment", "OptionsDialogStackedTabs", m_bStackedTabs ? 1 : 0);
+}

@@ -1,0 +1,556 @@
+#include "lists/BaseDoc.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/EffectTypes.h"
+#include "lists/DocumentLookups.h"
+#include "lists/MessageWnd.h"
+#include "lists/ViewHints.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Files.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/App.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DocTemplate.h"
+
+namespace {
+
+constexpr const char* kProgramVersion = "5.20";
+constexpr const char* kOldCuesHeader = "KIV Windows Application";
+constexpr const char* kOldSoundsHeader = "KIV Sound Effects File";
+constexpr const char* kReadOnlyQuestion =
+    "Unable to save %s. This file is marked as Read Only.\nDo you want to save it under another "
+    "name?";
+
+std::string WithPath(const char* pattern, const std::string& path) {
+    std::string out = pattern;
+    auto at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, path);
+    return out;
+}
+
+// Read-only: no write bit in its mode (the mark the operator sets, which
+// holds even for a user who could write it anyway) or not writable for us.
+bool IsMarkedReadOnly(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || plat::IsFileReadOnly(path);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The wait cursor over a walk through every effect.
+class WaitCursor {
+public:
+    WaitCursor() : on_(qApp != nullptr) {
+        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on_) QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool on_;
+};
+
+}  // namespace
+
+CBaseDoc::CBaseDoc() {
+    LoadSettings();
+    m_pMessageWnd = new CMessageWnd(this);
+    m_pMessageWnd->Create("MessageWnd", nullptr, 0);
+
+    AddCommand(plat::ID_FILE_SAVE, [this] { OnFileSave(); });
+    AddCommand(plat::ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    AddUpdate(plat::ID_FILE_SAVE, [this](plat::CmdUI* ui) { ui->Enable(IsModified()); });
+    AddUpdate(ID_INDICATOR_MODIFIED, [this](plat::CmdUI* ui) {
+        ui->SetText(IsModified() ? "*" : "");
+        ui->ContinueRouting();
+    });
+}
+
+CBaseDoc::~CBaseDoc() {
+    DeleteAutosaveFile();
+    // Whatever the list reports while it goes must not reach a half-destroyed document.
+    if (m_pMessageWnd) m_pMessageWnd->m_pDocument = nullptr;
+    if (m_pList) m_pList->DestroyWindow();  // deletes the list
+    m_pList = nullptr;
+    if (m_pMessageWnd) m_pMessageWnd->DestroyWindow();  // deletes the window
+    m_pMessageWnd = nullptr;
+}
+
+void CBaseDoc::LoadSettings() {
+    m_bPromptWaitRestart = plat::GetProfile().GetProfileInt("Settings", "PromptWaitRestart", 1);
+}
+
+// ---------------------------------------------------------------------------
+// Added operations: base behaviour
+
+void CBaseDoc::WriteVersion(plat::Archive& ar) {
+    ar << std::atof(kProgramVersion);
+}
+
+void CBaseDoc::WriteHeader(plat::Archive& ar) {
+    ar << m_strHeader;
+}
+
+double CBaseDoc::ReadVersion(plat::Archive& ar) {
+    double version = 0;
+    ar >> version;
+    return version;
+}
+
+void CBaseDoc::ReadHeader(plat::Archive& ar, std::string& header) {
+    ar >> header;
+}
+
+void CBaseDoc::ShowStatusMessage(const std::string&) {}
+plat::BOOL CBaseDoc::OnEffectFinished(CEffect*) {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::RedrawEffect(CEffect*) {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnEffectAutoStarted(int, CEffect*) {
+    return plat::TRUE;
+}
+void CBaseDoc::OnRestartCue(int) {}
+void CBaseDoc::OnRestart() {}
+plat::BOOL CBaseDoc::OnEffectReleased(CEffect*) {
+    return plat::TRUE;
+}
+void CBaseDoc::UpdateEffectStatus(CEffect*) {}
+plat::BOOL CBaseDoc::AddToCueStatus(CEffect*) {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListCue() {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListGo() {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListPause() {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListStop() {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListSelect(int) {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListSelectNext() {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListSelectPrevious() {
+    return plat::TRUE;
+}
+plat::BOOL CBaseDoc::OnListAdvance() {
+    return plat::TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+bool CBaseDoc::IsOldHeader(const std::string& header) {
+    return StartsWith(header, kOldCuesHeader) || StartsWith(header, kOldSoundsHeader);
+}
+
+std::string CBaseDoc::ReadPreamble(plat::Archive& ar) {
+    // An autosave file carries its own header, a mark and the title in front.
+    if (plat::FileNameOf(ar.GetFilePath()).find(".asd") != std::string::npos) {
+        ar.ReadString();
+        plat::BYTE mark;
+        ar >> mark;
+        ar.ReadString();
+    }
+    std::string header;
+    ReadHeader(ar, header);
+    return header;
+}
+
+namespace {
+
+// Nothing of a file older than 4.0 is read: opened as an empty list under
+// its own name, a later save would replace the show with nothing.
+void ShowOldFileMessage(const std::string& header) {
+    if (header.find("4.00") == std::string::npos)
+        plat::MessageBox(
+            "File is older than version 4.0. You must use the ROREZAVIDU application that is "
+            "shipped with version 4.0 to bring the file up to 4.0, and then you will be able to "
+            "open it here.",
+            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+void CBaseDoc::Serialize(plat::Archive& ar) {
+    if (ar.IsStoring()) {
+        WriteHeader(ar);
+        ar << plat::BYTE(0x2C);
+        WriteVersion(ar);
+        ar << plat::BYTE(0x1A);
+        if (m_pList) m_pList->Serialize(ar);
+        // The autosave copy goes only once the file is written (OnSaveDocument).
+        return;
+    }
+
+    std::string header = ReadPreamble(ar);
+    if (m_pList) m_pList->RemoveAll();
+    if (IsOldHeader(header)) {
+        ShowOldFileMessage(header);
+        throw plat::ArchiveException(plat::ArchiveException::badTag,
+                                     "a version 4 file cannot be read here");
+    }
+    LoadBody(ar);
+}
+
+void CBaseDoc::LoadBody(plat::Archive& ar) {
+    plat::BYTE skip;
+    ar >> skip;
+    ReadVersion(ar);  // any version loads
+    ar >> skip;
+    if (!m_pList) return;
+    try {
+        m_pList->Serialize(ar);
+    } catch (const plat::ArchiveException&) {
+        // The list keeps what it read and says it is incomplete; the document
+        // opens that and guards the file.
+        if (!m_pList->IsLoadIncomplete()) throw;
+    }
+}
+
+bool CBaseDoc::OnOpenDocument(const std::string& path) {
+    std::string error;
+    auto archive = plat::Archive::OpenFile(plat::Archive::load, path, &error);
+    if (!archive) {
+        plat::MessageBox(WithPath("Unable to open %s.", path) + (error.empty() ? "" : "\n" + error),
+                         "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::string header;
+    bool readable = true;
+    try {
+        header = ReadPreamble(*archive);
+    } catch (const plat::ArchiveException&) {
+        readable = false;
+    }
+    bool old = readable && IsOldHeader(header);
+    if (!readable || (!old && header != m_strHeader)) {
+        plat::MessageBox(WithPath("%s is not a valid KIV Document", path), "KIV",
+                         plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (old) {
+        if (header.find("4.00") == std::string::npos)
+            ShowOldFileMessage(header);
+        else
+            plat::MessageBox(WithPath("%s is a version 4 file. This version of KIV cannot import "
+                                      "version 4 files; nothing was opened.",
+                                      path),
+                             "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    // The same archive goes on past the preamble: the file is read once.
+    DeleteContents();
+    SetModifiedFlag(true);  // dirty while loading
+    try {
+        if (m_pList) m_pList->RemoveAll();
+        LoadBody(*archive);
+    } catch (const plat::ArchiveException& e) {
+        if (m_pList) m_pList->RemoveAll();
+        DeleteContents();
+        SetModifiedFlag(false);
+        plat::MessageBox(
+            WithPath("Unable to read %s: the file is damaged or is not a document of this kind.",
+                     path) +
+                "\n" + e.what(),
+            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
+    }
+    SetModifiedFlag(false);
+    m_strIncompletePath.clear();
+    if (m_pList && m_pList->IsLoadIncomplete()) {
+        m_strIncompletePath = path;
+        plat::MessageBox(
+            plat::Format("%s was not read completely: it is open with the %d entries that could "
+                         "be read.\nSaving will ask before it replaces the file.",
+                         path.c_str(), m_pList->GetCount()),
+            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    }
+    UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    return true;
+}
+
+bool CBaseDoc::OnNewDocument() {
+    if (!plat::Document::OnNewDocument()) return false;
+    m_strIncompletePath.clear();
+    UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    return true;
+}
+
+bool CBaseDoc::OnSaveDocument(const std::string& path) {
+    if (!plat::Document::OnSaveDocument(path)) return false;
+    // The new file is in place: only now is the backup of the old state redundant.
+    DeleteAutosaveFile();
+    m_bRecovered = plat::FALSE;
+    if (path == m_strIncompletePath) m_strIncompletePath.clear();
+    UpdateAllViews(nullptr, HINT_TITLE);
+    return true;
+}
+
+void CBaseDoc::DeleteAutosaveFile() {
+    if (m_strAutosavePath.empty()) return;
+    std::remove(m_strAutosavePath.c_str());
+    m_strAutosavePath.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+std::string CBaseDoc::DocumentsFolder() {
+    std::string folder = plat::GetProfile().GetProfileString("Settings", "DirectoryDocs", "");
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
+bool CBaseDoc::PromptSaveName(std::string& path, const std::string& proposed) {
+    std::string name = proposed;
+    // The new file replaces the old one by a rename, which the read-only
+    // mark would not stop: a read-only name is refused here.
+    while (PromptOnce(name)) {
+        if (!IsMarkedReadOnly(name)) {
+            path = name;
+            return true;
+        }
+        if (plat::MessageBox(WithPath(kReadOnlyQuestion, name), "KIV",
+                             plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION) != plat::IDYES)
+            return false;
+    }
+    return false;
+}
+
+bool CBaseDoc::PromptOnce(std::string& name) {
+    bool chosen = false;
+    if (plat::WinApp* app = plat::GetApp()) {
+        chosen = app->DoPromptFileName(name, "Save As", false, GetDocTemplate());
+    } else {
+        // No application (a tool or a test): the template's own extension.
+        std::string ext;
+        std::string filter;
+        if (plat::DocTemplate* t = GetDocTemplate()) {
+            auto exts = t->GetExtensions();
+            if (!exts.empty()) {
+                ext = exts.front().substr(1);
+                filter = t->GetDocString(plat::DocTemplate::filterName) + "|*" + exts.front() + "|";
+            }
+        }
+        chosen = plat::PromptFileName(name, false, "Save As", filter + "All Files (*.*)|*|", ext);
+    }
+    return chosen;
+}
+
+CBaseDoc::Guard CBaseDoc::ConfirmSaveOver(const std::string& path) {
+    switch (plat::MessageBox(
+        WithPath("%s was not read completely when it was opened. Saving replaces it with only "
+                 "what could be read.\nSave over it anyway? (No saves under another name.)",
+                 path),
+        "KIV", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION)) {
+        case plat::IDYES:
+            return Guard::proceed;
+        case plat::IDNO:
+            return Guard::saveAs;
+        default:
+            return Guard::cancel;
+    }
+}
+
+int CBaseDoc::AskReadOnly(const std::string& path) {
+    if (!IsMarkedReadOnly(path)) return -1;
+    switch (plat::MessageBox(WithPath(kReadOnlyQuestion, path), "KIV",
+                             plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION)) {
+        case plat::IDYES: {
+            // Under the document's own name, or a new one when that is read-only too.
+            const std::string& own = GetPathName();
+            bool saved = own.empty() || IsMarkedReadOnly(own) ? DoSave(std::string(), true)
+                                                              : DoSave(own, true);
+            return saved ? 1 : 0;
+        }
+        default:
+            // Nothing was written: the caller must not take it as saved.
+            return 0;
+    }
+}
+
+bool CBaseDoc::DoSave(const std::string& path, bool replace) {
+    std::string target = path;
+    bool prompted = false;
+    if (target.empty()) {
+        std::string proposed =
+            GetPathName().empty() ? DocumentsFolder() + ProposedSaveName() : GetPathName();
+        if (!PromptSaveName(target, proposed)) return false;
+        prompted = true;
+    } else {
+        int readOnly = AskReadOnly(target);
+        if (readOnly >= 0) return readOnly == 1;
+        if (!m_strIncompletePath.empty() && target == m_strIncompletePath) {
+            switch (ConfirmSaveOver(target)) {
+                case Guard::proceed:
+                    break;
+                case Guard::saveAs:
+                    if (!PromptSaveName(target, target)) return false;
+                    prompted = true;
+                    break;
+                case Guard::cancel:
+                    return false;
+            }
+        }
+    }
+    // A name picked in the save dialog is the operator's choice, the
+    // incompletely read file included.
+    if (!plat::Document::DoSave(target, replace)) return false;
+    // Saved under another name: the file not read completely is no longer this document's.
+    if (GetPathName() != m_strIncompletePath) m_strIncompletePath.clear();
+    if (prompted) RenameList();
+    return true;
+}
+
+bool CBaseDoc::DoFileSave() {
+    bool ok;
+    int readOnly = AskReadOnly(GetPathName());
+    if (readOnly >= 0)
+        ok = readOnly == 1;
+    else
+        ok = plat::Document::DoFileSave();
+    if (ok) RenameList();
+    return ok;
+}
+
+void CBaseDoc::OnFileSave() {
+    if (!GetPathName().empty())
+        DoSave(GetPathName(), true);
+    else
+        OnFileSaveAs();
+}
+
+void CBaseDoc::OnFileSaveAs() {
+    // DoSave with no name asks for one, proposing the documents folder for an
+    // untitled document, and renames the list afterwards.
+    DoSave(std::string(), true);
+}
+
+bool CBaseDoc::SaveModified() {
+    const std::string& path = GetPathName();
+    // Untitled: the save dialog (through DoSave) starts in the documents folder.
+    if (!IsMarkedReadOnly(path)) return plat::Document::SaveModified();
+    if (!IsModified()) return true;
+    if (plat::MessageBox(WithPath("Save %s?", path), "KIV",
+                         plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES)
+        return DoFileSave();
+    return true;
+}
+
+void CBaseDoc::RenameList() {
+    if (!m_pList) return;
+    std::string name = GetTitle();
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    m_pList->SetName(name);
+    // Trigger effects and the engine's descriptions name lists.
+    RefreshEngineDescription();
+    RevalidateEffectsInAllDocuments();
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+int CBaseDoc::AddEffect(int index, int type, const std::string& text, const std::string& path,
+                        bool update) {
+    if (!m_pList) return -1;
+    int result = -1;
+    if (path.empty() && (type == EFFECT_WAIT || type == EFFECT_RESTART) && m_bPromptWaitRestart) {
+        // The settings are asked before the row goes in: taking a cancelled row
+        // out again would take the autofollow and wait rows after it along.
+        if (CEffect* effect = m_pList->CreateEffect(type)) {
+            effect->m_strCueNumber = text;
+            CEffectEngine* engine = GetEffectEngine();
+            if (effect->Properties(engine ? engine->GetParentWindow() : nullptr) != 2)
+                result = m_pList->InsertEffect(index, effect);
+            if (result == -1) {
+                effect->Release(RELEASE_QUIET);
+                delete effect;
+            }
+        }
+    } else {
+        result = path.empty() ? m_pList->NewEffect(index, type, text)
+                              : m_pList->NewEffect(index, type, text, path);
+    }
+    if (result != -1) SetModifiedFlag(true);
+    if (update) UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    return result;
+}
+
+int CBaseDoc::InsertEffect(int index, CEffect* effect, bool update) {
+    if (!m_pList) return -1;
+    int result = m_pList->InsertEffect(index == -1 ? 0 : index, effect);
+    SetModifiedFlag(true);
+    if (update) UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    return result;
+}
+
+void CBaseDoc::EditAttributes(int index) {
+    if (index == -1 || !m_pList) return;
+    if (m_pList->Attributes(index) == 1) SetModifiedFlag(true);
+}
+
+std::string CBaseDoc::GetEffectDescription(int index) const {
+    CEffect* effect = m_pList ? m_pList->GetEffect(index) : nullptr;
+    return effect ? effect->GetDescription() : std::string();
+}
+
+int CBaseDoc::GetEffectType(int index) const {
+    CEffect* effect = m_pList ? m_pList->GetEffect(index) : nullptr;
+    return effect ? effect->GetType() : EFFECT_NONE;
+}
+
+void CBaseDoc::RefreshEffects() {
+    if (!m_pList) return;
+    for (int i = 0; i < m_pList->GetCount(); ++i) {
+        CEffect* effect = m_pList->GetEffect(i);
+        int type = effect ? effect->GetType() : EFFECT_NONE;
+        if (type == EFFECT_FADE || type == EFFECT_RESTART || type == EFFECT_STOP)
+            RedrawEffect(effect);
+    }
+}
+
+void CBaseDoc::RevalidateEffects() {
+    if (!m_pList) return;
+    WaitCursor wait;
+    for (int i = 0; i < m_pList->GetCount(); ++i) {
+        CEffect* effect = m_pList->GetEffect(i);
+        if (!effect || effect->GetType() != EFFECT_TRIGGER) continue;
+        effect->RefreshDescription();  // the text names the target's list and cue
+        RedrawEffect(effect);
+    }
+}
+
+void CBaseDoc::OnListChanged() {
+    SetModifiedFlag(true);
+    RefreshEngineDescription();
+    UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    RefreshEffects();
+    RevalidateEffectsInAllDocuments();
+}

@@ -1,0 +1,72 @@
+#include "lists/CuesFrm.h"
+
+#include "app/KIVApp.h"
+#include "app/MainFrame.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Window.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/Document.h"
+
+namespace {
+constexpr plat::UINT ID_GO = 33000;
+constexpr plat::UINT ID_INSERT_EFFECT = 1005, ID_INSERT_SPECIAL = 1006, ID_REPLACE_CUE = 1007,
+                     ID_DELETE = 32905, ID_PROPERTIES = 32906;
+constexpr plat::UINT ID_INDICATOR_CUE = 32858, ID_INDICATOR_SELECTED = 32860,
+                     ID_INDICATOR_PATCH = 32859;
+}  // namespace
+
+CCuesFrm::CCuesFrm() = default;
+
+bool CCuesFrm::CreateFrame(plat::MDIFrameWnd* parent, const std::string& kindName) {
+    if (!CBaseFrame::CreateFrame(parent, kindName)) return false;
+    m_wndGoBar = new plat::ToolBar("Go");
+    m_wndGoBar->SetButtons({{ID_GO, ":/icons/go.svg", "Go!"}}, this);
+    AddToolBar(m_wndGoBar);
+    m_wndCuesBar = new plat::ToolBar("Cues");
+    m_wndCuesBar->SetButtons({{ID_INSERT_EFFECT, ":/icons/insert-effect.svg", "Insert Effect"},
+                              {ID_INSERT_SPECIAL, ":/icons/insert-special.svg", "Insert Special Cue"},
+                              {ID_REPLACE_CUE, ":/icons/replace-cue.svg", "Replace Cue"},
+                              {plat::ID_SEPARATOR, {}, {}},
+                              {ID_DELETE, ":/icons/delete.svg", "Delete"},
+                              {ID_PROPERTIES, ":/icons/properties.svg", "Properties"}},
+                             this);
+    AddToolBar(m_wndCuesBar);
+    m_wndStatusBar = new plat::StatusBar;
+    m_wndStatusBar->SetIndicators(
+        {plat::ID_SEPARATOR, ID_INDICATOR_CUE, ID_INDICATOR_SELECTED, ID_INDICATOR_PATCH},
+        {"", "Cue Q0.00", "Selected: 999", "I-1-1"});
+    SetStatusBar(m_wndStatusBar);
+    return true;
+}
+
+void CCuesFrm::OnClose() {
+    plat::Document* doc = GetActiveDocument();
+    if (doc == nullptr) {
+        CBaseFrame::OnClose();
+        return;
+    }
+    std::string text = "Close " + doc->GetTitle() + "?";
+    if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+    // Taken first: this frame goes with its document.
+    CKIVApp* app = GetKIVApp();
+    CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
+    // The whole cue list closes, its save question included.
+    doc->OnCmdMsg(plat::ID_FILE_CLOSE, plat::CN_COMMAND, nullptr);
+    // The windows left are laid out again.
+    if (main != nullptr) plat::PostMessage(main->GetMessageWindow(), WM_ARRANGE_DESKTOP, 1, 0);
+}
+
+bool CCuesFrm::ToggleCuesToolBar() {
+    ShowControlBar(m_wndCuesBar, !m_wndCuesBar->isVisible());
+    return m_wndCuesBar->isVisible();
+}
+
+bool CCuesFrm::ToggleGoToolBar() {
+    ShowControlBar(m_wndGoBar, !m_wndGoBar->isVisible());
+    return m_wndGoBar->isVisible();
+}
+
+bool CCuesFrm::ToggleStatusBar() {
+    ShowControlBar(m_wndStatusBar, !m_wndStatusBar->isVisible());
+    return m_wndStatusBar->isVisible();
+}

@@ -1,0 +1,6 @@
+#include "lists/Hints.h"
+
+PLAT_IMPLEMENT_SERIAL(CHintEffect, 0)
+PLAT_IMPLEMENT_SERIAL(CHintNotes, 0)
+PLAT_IMPLEMENT_SERIAL(CHintScriptInfo, 0)
+PLAT_IMPLEMENT_SERIAL(CHintCueStatus, 0)

@@ -1,0 +1,40 @@
+#pragma once
+// One running program per user: the first start listens on a local socket
+// named after the user; a later start hands its command line over and ends.
+// User-interface thread only.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+
+namespace plat {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `name` identifies the program ("LBKIVClass"); the user's id is added.
+    explicit SingleInstance(const std::string& name);
+    ~SingleInstance() override;
+
+    // True when no other instance runs: this one now listens. False when
+    // another instance answered and took `arguments`.
+    bool Claim(const std::vector<std::string>& arguments);
+    // Called on the first instance with the arguments of every later start.
+    void SetHandler(std::function<void(const std::vector<std::string>&)> handler) {
+        handler_ = std::move(handler);
+    }
+    const std::string& ServerName() const { return serverName_; }
+
+private:
+    enum class Handover { nobody, taken, unanswered };
+    Handover SendTo(const std::vector<std::string>& arguments);
+    void OnConnection();
+    std::string serverName_;
+    std::unique_ptr<QLocalServer> server_;
+    std::function<void(const std::vector<std::string>&)> handler_;
+};
+
+}  // namespace plat
