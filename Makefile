@@ -13,9 +13,9 @@ build-release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
+# The release build writes the demo show into build/release/examples/.
 run: build-release
-	@if [ -x build/release/kiv ]; then build/release/kiv; \
-	else echo "The KIV program is not built yet: only the engine library and its tests exist so far."; fi
+	build/release/kiv build/release/examples/Demo.kiv
 
 build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_WERROR=$(WERROR)

@@ -5,6 +5,7 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/core/HotKey.h"
+#include "engine/core/PlugInHost.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
 #include "platform/core/Keys.h"
@@ -52,6 +53,8 @@ CEffectEngine::CEffectEngine(plat::Window* parent)
     m_defaultWavePatch.SetMode(CSubMixer::MODE_WAVE);
     m_defaultMidiPatch.SetMode(CSubMixer::MODE_MIDI);
     m_keyboardHook = plat::InstallKeyboardHook(&KeyboardHookProc);
+    m_plugInHost = std::make_unique<CPlugInHost>(this);
+    m_plugInHost->Load(CPlugInHost::GetFolder());
 }
 
 CEffectEngine::~CEffectEngine() {
@@ -61,6 +64,8 @@ CEffectEngine::~CEffectEngine() {
     m_inputDevices.reset();
     for (auto& devices : m_outputDevices) devices.reset();
     if (m_keyboardHook) plat::RemoveKeyboardHook(m_keyboardHook);
+    // After the MIDI devices, so that no tap call arrives while the plug-ins go.
+    m_plugInHost.reset();
     if (g_engine == this) g_engine = nullptr;
     DestroyWindow();
 }
@@ -436,6 +441,7 @@ void DispatchMidiInput(plat::DWORD, plat::UINT message, plat::DWORD_PTR, plat::D
             plat::HWND window;
             plat::BYTE data2;
         } fired{engine->GetSafeHwnd(), data2};
+        engine->SendMidiToPlugIns(static_cast<plat::DWORD>(param1));
         ForEachHotMidiMatch(
             status, data1, data2, g_midiChannel.load(),
             [](plat::DWORD id, void* context) {
@@ -447,6 +453,37 @@ void DispatchMidiInput(plat::DWORD, plat::UINT message, plat::DWORD_PTR, plat::D
         plat::PostMessage(engine->GetSafeHwnd(), WM_MIDI_SYSEX, 0,
                           static_cast<plat::LPARAM>(param1));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Plug-ins
+
+const std::vector<uint8_t>* CEffectEngine::GetPlugInBitmap(const std::string& name) const {
+    return m_plugInHost ? m_plugInHost->GetBitmap(name) : nullptr;
+}
+
+int CEffectEngine::ShowPlugIn(const std::string& name, int showCode) {
+    return m_plugInHost ? m_plugInHost->Show(name, showCode) : 0;
+}
+
+int CEffectEngine::IsPlugInVisable(const std::string& name) {
+    return m_plugInHost ? m_plugInHost->IsVisible(name) : 0;
+}
+
+void CEffectEngine::SetDesktop(int desktop) {
+    if (m_plugInHost) m_plugInHost->SetDesktop(desktop);
+}
+
+void CEffectEngine::RedrawPlugins() {
+    if (m_plugInHost) m_plugInHost->Redraw();
+}
+
+void CEffectEngine::SendMidiToPlugIns(plat::DWORD message) {
+    if (m_plugInHost) m_plugInHost->SendMidi(message);
+}
+
+bool CEffectEngine::SerializePlugins(plat::Archive& ar) {
+    return m_plugInHost ? m_plugInHost->Serialize(ar) : true;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class CEffectEngine;
 class CEffectTimer;
 class CHotKey;
 class CHotMidi;
+class CPlugInHost;
 namespace plat::midi {
 struct MidiHeader;
 }
@@ -174,6 +175,20 @@ public:
     // The command interface's edit control; its parent executes the text.
     void SetCommandInterface(plat::Window* edit);
 
+    // Plug-ins, loaded from the program folder when the engine is built
+    // (see PlugInHost.h). Name lookups that find nothing answer 0.
+    CPlugInHost* GetPlugInHost() const { return m_plugInHost.get(); }
+    // The Tool Box image of the first plug-in of that name; null for none.
+    const std::vector<uint8_t>* GetPlugInBitmap(const std::string& name) const;
+    int ShowPlugIn(const std::string& name, int showCode);
+    int IsPlugInVisable(const std::string& name);
+    void SetDesktop(int desktop);
+    void RedrawPlugins();
+    // The plug-ins' MIDI tap: any thread.
+    void SendMidiToPlugIns(plat::DWORD message);
+    // The plug-ins' block of the workspace file; false when it is damaged.
+    bool SerializePlugins(plat::Archive& ar);
+
     plat::Window* GetParentWindow() const { return m_pParent; }
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
@@ -208,6 +223,7 @@ private:
     CMidiOutputDeviceList* m_midiOutputs = nullptr;
     std::unique_ptr<CInputDeviceList> m_inputDevices;     // null when not given
     std::unique_ptr<CShowControlReceiver> m_showControl;  // null when not given
+    std::unique_ptr<CPlugInHost> m_plugInHost;
     std::vector<CEffectList*> m_lists;
     int m_nTimeCodeFormat = 0;
     int m_keyboardHook = 0;

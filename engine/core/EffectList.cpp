@@ -5,6 +5,7 @@
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
+#include "engine/core/PlugInEffect.h"
 #include "engine/core/TimeCodeClock.h"
 #include "platform/core/Files.h"
 
@@ -85,6 +86,7 @@ CEffect* CEffectList::CreateEffect(int type) {
         if (EffectCreator create = FindEffectClass(EFFECT_PLUGIN)) {
             effect = create(GetOwnerHwnd());
             effect->m_nType = EFFECT_PLUGIN;
+            AttachPlugInToEffect(effect, type);
         }
     } else if (EffectCreator create = FindEffectClass(type)) {
         effect = create(GetOwnerHwnd());

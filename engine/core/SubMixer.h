@@ -11,6 +11,7 @@
 class CEffect;
 class CEffectEngine;
 class CEffectList;
+class CMidiPlayer;
 namespace plat::audio {
 class Device;
 struct WaveFormat;
@@ -36,6 +37,10 @@ public:
     // null for a closed output, a position out of range, or a list whose
     // outputs are no sound devices.
     virtual plat::audio::Device* GetAudioDevice(int /*position*/) const { return nullptr; }
+    // The player of the MIDI output at a 0-based position, open or not (an
+    // output whose port failed to open has one that plays nothing); null for
+    // a position out of range and for a list whose outputs are not MIDI ports.
+    virtual CMidiPlayer* GetMidiPlayer(int /*position*/) const { return nullptr; }
     // Every open sound device plays in this format from now on.
     virtual void SetAudioFormat(const plat::audio::WaveFormat& /*format*/) {}
     // The panic of a list of MIDI outputs: what could still sound is silenced.

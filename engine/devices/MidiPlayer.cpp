@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/EffectEngine.h"
 #include "engine/core/EffectTypes.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
@@ -206,6 +207,11 @@ void CMidiPlayer::NoteOffAll(CMidiTrack& track) {
 // ---------------------------------------------------------------------------
 // The tick.
 
+// The plug-ins' MIDI tap hears what the player sends.
+void CMidiPlayer::TapSent(plat::DWORD message) {
+    if (CEffectEngine* engine = GetEffectEngine()) engine->SendMidiToPlugIns(message);
+}
+
 void CMidiPlayer::Tick() {
     if (!m_open) return;
     // The port places each message relative to the moment it is handed over,
@@ -324,6 +330,7 @@ void CMidiPlayer::PlayTrack(CMidiTrack& track) {
                                     plat::DWORD(data2) << 16 | plat::DWORD(e.data3) << 24;
         track.NoteTrack(message);
         m_output->ShortMsgAt(message, delayUs);
+        TapSent(message);
     }
     track.SetTickAccumulator(acc);
 }
@@ -400,8 +407,9 @@ void CMidiPlayer::TimeCodeTick() {
         if (piece == 0)
             miditc::Label(format, m_tcStartFrame + std::int64_t(m_tcPiece / 8) * 2, m_tcLabel);
         const std::uint8_t data = miditc::QuarterFrame(format, piece, m_tcLabel);
-        m_output->ShortMsgAt(plat::midi::PackShortMessage(0xF1, data),
-                             std::int64_t(due > m_nowUs ? due - m_nowUs : 0) + m_leadUs);
+        const plat::DWORD quarterFrame = plat::midi::PackShortMessage(0xF1, data);
+        m_output->ShortMsgAt(quarterFrame, std::int64_t(due > m_nowUs ? due - m_nowUs : 0) + m_leadUs);
+        TapSent(quarterFrame);
         ++m_tcPiece;
     }
 }

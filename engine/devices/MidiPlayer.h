@@ -75,6 +75,7 @@ public:
     void Tick();
 
 private:
+    static void TapSent(plat::DWORD message);
     struct Entry {
         CMidiTrack* track = nullptr;
         bool retiring = false;  // out of play, waiting for its long messages

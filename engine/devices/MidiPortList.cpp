@@ -142,6 +142,11 @@ bool CMidiOutList::IsHardwarePort(int position) const {
     return device && device->GetCaps().hardware;
 }
 
+CMidiPlayer* CMidiOutList::GetMidiPlayer(int position) const {
+    const CMidiDevice* device = GetDevice(position);
+    return device ? device->GetPlayer() : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 CMidiInList::CMidiInList(CEffectEngine* owner, std::shared_ptr<plat::midi::MidiPorts> ports)

@@ -109,6 +109,8 @@ public:
     // CMidiOutputDeviceList: whether the output at a 0-based position is a
     // real MIDI port (the port says so of itself).
     bool IsHardwarePort(int position) const override;
+    // COutputDeviceList: the player of the output at a 0-based position.
+    CMidiPlayer* GetMidiPlayer(int position) const override;
 
     // The entry at a 0-based position, or null.
     CMidiDevice* GetDevice(int position) const;

@@ -102,7 +102,8 @@ void StatusBar::SetPaneInfo(int index, UINT id, UINT style, int width) {
     Pane& pane = panes_[size_t(index)];
     pane.id = id;
     pane.style = style;
-    if ((style & SBPS_STRETCH) == 0 && width > 0) pane.label->setFixedWidth(width + 8);
+    // At least the width asked for; a text wider than that still shows whole.
+    if ((style & SBPS_STRETCH) == 0 && width > 0) pane.label->setMinimumWidth(width + 8);
     pane.label->setText((style & SBPS_DISABLED) != 0 ? QString()
                                                      : QString::fromStdString(pane.text));
 }

@@ -225,7 +225,13 @@ bool MDIChildWnd::Create(MDIFrameWnd* parent) {
     auto* host = new ChildWindowHost(this);
     host->setAttribute(Qt::WA_DeleteOnClose, false);
     host->setWidget(this);
-    parent->GetMDIClient()->addSubWindow(host);
+    QMdiArea* area = parent->GetMDIClient();
+    area->addSubWindow(host);
+    // A first size that shows a useful part of a list; the program's layout
+    // places the frame afterwards.
+    QSize room = area->size();
+    host->resize(room.width() > 200 && room.height() > 150 ? QSize(room.width() * 2 / 3, room.height() * 2 / 3)
+                                                           : QSize(640, 420));
     subWindow_ = host;
     return true;
 }

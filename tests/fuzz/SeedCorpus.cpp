@@ -211,7 +211,15 @@ Bytes Longs(std::initializer_list<int32_t> values) {
 }
 
 constexpr int32_t kWave = 208, kFade = 64, kStop = 176, kWait = 192, kMemo = 96, kEnd = 48,
-                  kAutofollow = 16, kCd = 32;
+                  kAutofollow = 16, kCd = 32, kMidiSequence = 112, kMidiCommand = 144, kMsc = 224;
+
+// The show-control cue's tail: a 32-bit byte count, then the message bytes.
+Bytes MscTail(uint32_t count, const Bytes& message) {
+    kivtest::ByteFixture<> b;
+    b.U32(count);
+    b.bytes.insert(b.bytes.end(), message.begin(), message.end());
+    return b.bytes;
+}
 
 void ListSeeds() {
     const Row wave{kWave, 2, "sounds\\take.wav", "Thunder", "1", true, 2, 4000, {}};
@@ -232,6 +240,24 @@ void ListSeeds() {
     Save("list_record", "unknown-type", List(0, 520, {wave, cd}));
     const Bytes whole = List(0, 520, {wave, fade, end});
     Save("list_record", "cut-in-a-row", List(0, 520, {wave, fade, end}, whole.size() - 40));
+
+    // MIDI cues: a sequence (base fields only), a command (its text) and a
+    // show-control message (GO cue 1.5 of list 2), and their damaged forms.
+    const Row sequence{kMidiSequence, 8, "tune.mid", "Tune", "5", false, 1, 60, {}};
+    const Bytes commandText = Record().Str("903C7F\r\nF07E7F0901F7").bytes;
+    const Row command{kMidiCommand, 9, "", "MIDI Command", "6", false, 1, 0, commandText};
+    const Bytes go = {0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, '1', '.', '5', 0x00, '2', 0x00, 0xF7};
+    const Row msc{kMsc, 10, "", "MIDI Show Control", "7", false, 1, 0, MscTail(13, go)};
+    Save("list_record", "midi-cues", List(0, 520, {sequence, command, msc, end}));
+    Row badCommand = command;
+    badCommand.tail = Record().Str("90 3c F07E").bytes;
+    Save("list_record", "midi-command-not-hex", List(1, 520, {badCommand, sequence}));
+    Row unparsed = msc;
+    unparsed.tail = MscTail(8, {0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, 0x90, 0xF7});
+    Save("list_record", "msc-status-byte-inside", List(1, 520, {unparsed, command}));
+    Row tooLong = msc;
+    tooLong.tail = MscTail(257, Bytes(257, 0x01));
+    Save("list_record", "msc-count-past-field", List(0, 520, {sequence, tooLong, end}));
 }
 
 // ---------------------------------------------------------------------------
@@ -443,7 +469,81 @@ void MidiSeeds() {
          Concat({MidiHeader(0, 1, 0x00, 0x60), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 40}, notes}));
 }
 
+// ---------------------------------------------------------------------------
+// Plug-in effect record (even first byte) and workspace block (odd).
+
+void PlugInSeeds() {
+    kivtest::ByteFixture<> r;
+    r.U8(0);
+    r.I32(4).I32(0).U16(0).I32(1);  // id, custom description, no segments, play count
+    r.U8(0).Text("Rain").U8(0).U8(0).U8(0).U8(0).U8(0);
+    for (int i = 0; i < 6; ++i) r.I32(0);                // reserved, time code, stamp
+    r.I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(1);  // no hot key
+    r.I32(0).U8(0).U8(0).U8(0).I32(1);                   // no MIDI trigger
+    r.I32(3000);
+    r.U16(9).U16(0xFFFF).U16(1).U16(8).Raw("CChannel").I32(0).I32(0).I32(0).I32(0);
+    for (int i = 1; i <= 8; ++i) r.U16(0x8001).I32(i & 1).I32(0).I32(5000).I32(9000);
+    r.I32(1);  // pair mode
+    Bytes record = r.bytes;
+    Save("plugin_record", "record",
+         Concat({record, kivtest::ByteFixture<>().I32(3).U8(1).U8(2).U8(3).bytes}));
+    Save("plugin_record", "record_huge_count",
+         Concat({record, kivtest::ByteFixture<>().I32(0x7FFFFFF0).U8(1).bytes}));
+    kivtest::ByteFixture<> b;
+    b.U8(1).I32(245).I32(4).I32(2450).I32(300).I32(2).U8(7).U8(8);
+    Save("plugin_record", "block", b.bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Media control command strings and cue scripts (platform/mci).
+
+void MciSeeds() {
+    const std::pair<const char*, std::string_view> seeds[] = {
+        {"open", "open \"C:\\Sounds\\thunder.wav\" type waveaudio alias snd shareable"},
+        {"open-bang", "open sequencer!tune.mid alias t wait"},
+        {"open-cd", "open cdaudio alias cd shareable notify"},
+        {"play", "play snd from 1500 to 3000 notify"},
+        {"play-msf", "play cd from 01:02:03 to 04:05:06 notify"},
+        {"seek", "seek cd to start"},
+        {"set", "set cd time format msf"},
+        {"status", "status cd length track 2"},
+        {"status-number", "status cd number of tracks"},
+        {"record", "record snd"},
+        {"open-new", "open new type waveaudio alias rec"},
+        {"quote", "open \"unclosed.wav alias a"},
+        {"percent", "status %s%n handle %d %x %%"},
+        {"script",
+         "open tone.wav alias Snd\r\nset snd time format ms\r\n\n\nplay snd notify "
+         "HANDLE %D\r\nclose snd"},
+        {"position-msf", "99:59:74"},
+        {"position-ms", "86400000"},
+    };
+    for (const auto& [name, text] : seeds)
+        Save("mci_command", name, Bytes(text.begin(), text.end()));
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// CUE sheets of disc images; the target's data file is disc.bin, 300 frames.
+
+void CueSeeds() {
+    const std::pair<const char*, std::string_view> seeds[] = {
+        {"three-tracks",
+         "REM made by hand\r\nFILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 "
+         "00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:01:00\r\n    INDEX 01 00:01:30\r\n"
+         "  TRACK 03 AUDIO\r\n    INDEX 01 00:03:00\r\n"},
+        {"data-track", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 "
+                       "AUDIO\nPREGAP 00:02:00\nINDEX 01 00:02:00\n"},
+        {"track-past-the-data", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 "
+                                "AUDIO\nINDEX 01 00:04:00\n"},
+        {"other-data-file", "FILE \"other.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"},
+        {"wave-file", "FILE \"disc.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"},
+        {"no-index", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n"},
+        {"bad-time", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:61:00\n"},
+    };
+    for (const auto& [name, text] : seeds) Save("cue_sheet", name, Bytes(text.begin(), text.end()));
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -456,5 +556,8 @@ int main(int argc, char** argv) {
     WaveSeeds();
     MidiSeeds();
     MscSeeds();
+    PlugInSeeds();
+    MciSeeds();
+    CueSeeds();
     return g_failures == 0 ? 0 : 1;
 }

@@ -20,12 +20,17 @@
 
 #include "app/ColorButton.h"
 #include "app/ColumnColorsDlg.h"
+#include "app/KIVApp.h"
+#include "app/MainFrame.h"
 #include "app/ProgressStatusBar.h"
 #include "app/SplashWnd.h"
 #include "engine/sheets/EffectProperty.h"
+#include "platform/core/Profile.h"
 #include "platform/ui/App.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/EventLoop.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ItemViews.h"
@@ -155,6 +160,38 @@ public:
     }
 };
 
+// The program's own main window, started as the program starts it, with the
+// demo show open. The settings stay in memory; scripts/screenshots gives the
+// configuration file a scratch folder.
+bool SnapProgram(const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "program: built without the demo show\n");
+    (void)path;
+    return false;
+#else
+    MemoryProfile profile;
+    SetProfile(&profile);
+    AttachMessageLoopToQt();
+    InstallQtMessageBox();
+    InstallEffectPropertySheet();
+    bool ok = false;
+    {
+        CKIVApp app;
+        // Given as the operator types it, relative to the current folder.
+        std::string show = QDir::current().relativeFilePath(KIV_DEMO_SHOW).toStdString();
+        if (app.InitInstance({"/nologo", show}) && app.GetMainFrame() != nullptr) {
+            // The program lays its windows out from posted messages and timers.
+            QTest::qWait(500);
+            ok = app.CountDocuments() > 0 && Snap(app.GetMainFrame(), path);
+        }
+        app.ExitInstance();
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +213,7 @@ int main(int argc, char** argv) {
              w.status->SetProgressText("Loading workspace...");
              return Snap(w.main, path);
          }},
+        {"program", SnapProgram},
         {"splash", [](const QString& path) {
              CSplashWnd::EnableSplashScreen(true);
              CSplashWnd::ShowSplashScreen(nullptr);

@@ -1,0 +1,138 @@
+// The KIV program.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/KIVApp.h"
+#include "app/MainFrame.h"
+#include "engine/sheets/EffectProperty.h"
+#include "platform/core/Log.h"
+#include "platform/core/Profile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EventLoop.h"
+#include "platform/ui/SettingsProfile.h"
+
+namespace {
+
+// Qt would abort with a long message; one line says what is wrong.
+bool HasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0') return true;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// A termination request (Ctrl+C, the session ending, kill) closes the
+// program as File Exit does, so that its end is written and the next start
+// does not take it for a failure. The handler only writes a byte.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool CatchTerminationSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "kiv: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); KIV needs a "
+                     "desktop session.\n");
+        return 1;
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("KIV");
+    QApplication::setOrganizationName("Lumbrik");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    plat::SettingsProfile profile;
+    plat::SetProfile(&profile);
+    plat::AttachMessageLoopToQt();
+    plat::InstallQtMessageBox();
+    InstallEffectPropertySheet();
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    int result = 0;
+    {
+        CKIVApp app;
+        if (app.InitInstance(arguments)) {
+            // The main window's close ends the loop.
+            QObject::connect(app.GetMainFrame(), &QObject::destroyed, &qapp, &QApplication::quit);
+            std::unique_ptr<QSocketNotifier> terminations;
+            if (CatchTerminationSignals()) {
+                terminations =
+                    std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+                // Not from inside a dialog's loop: the frame would go with
+                // the dialog still on its stack. Once the dialog is answered.
+                auto close = std::make_shared<std::function<void()>>();
+                *close = [&app, close = std::weak_ptr(close)] {
+                    if (QApplication::activeModalWidget() != nullptr) {
+                        QTimer::singleShot(250, [close] {
+                            if (auto again = close.lock()) (*again)();
+                        });
+                        return;
+                    }
+                    if (CMainFrame* main = app.GetMainFrame(); main != nullptr && !main->m_bClosing)
+                        main->OnClose();
+                };
+                QObject::connect(terminations.get(), &QSocketNotifier::activated, [close] {
+                    char bytes[16];
+                    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+                    }
+                    (*close)();
+                });
+            }
+            // KIV_EXIT_WHEN_READY=1, for the start-up benchmark: once the main
+            // window is on the screen, say so and end.
+            if (const char* ready = std::getenv("KIV_EXIT_WHEN_READY");
+                ready != nullptr && std::string(ready) == "1") {
+                auto* poll = new QTimer(&qapp);
+                QObject::connect(poll, &QTimer::timeout, &qapp, [&app] {
+                    CMainFrame* main = app.GetMainFrame();
+                    QWindow* window = main != nullptr ? main->windowHandle() : nullptr;
+                    if (window == nullptr || !window->isExposed()) return;
+                    std::printf("kiv: ready, %zu documents\n", app.CountDocuments());
+                    std::fflush(stdout);
+                    QApplication::quit();
+                });
+                poll->start(1);
+            }
+            result = QApplication::exec();
+        } else {
+            // A start that ended early (another instance runs, a print
+            // request, a window that could not be made) leaves no window.
+            app.DestroyMainWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        app.ExitInstance();
+    }
+    profile.Flush();
+    plat::DetachMessageLoopFromQt();
+    plat::SetProfile(nullptr);
+    return result;
+}

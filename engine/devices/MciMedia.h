@@ -1,0 +1,34 @@
+#pragma once
+// The media device types the command strings of MCI cues drive, registered
+// with the interpreter (platform/mci) when the engine library loads:
+//   waveaudio  a PCM wave file, read whole into one sound buffer when it is
+//              opened (so nothing is read when it plays), played on the
+//              engine's first open sound output (output 1 is opened when none
+//              is);
+//   sequencer  a Standard MIDI File, loaded when opened, played through the
+//              player of the engine's first open MIDI output (likewise);
+//   cdaudio    a drive or disc image of platform/cd by its letter ("d:"; the
+//              first one when none is named), played on the same output as
+//              waveaudio.
+// Files follow the path rules of wave cues (ResolveWavePath: a relative name
+// lies in the sounds folder) and must be regular files of the type's kind:
+// anything else is refused, nothing is run.
+//
+// A play that ends before the end of the media (play ... to) is stopped by
+// the interpreter's 10 ms end watch, so it runs up to that much longer; a
+// play to the end ends exactly there.
+//
+// Threading: as platform/mci/MciDriver.h: the user-interface thread.
+#include <string>
+
+namespace plat::audio {
+class Device;
+}
+
+// The file an element names by the wave cues' rules; empty when it is no
+// regular file. `error` gets MCIERR_FILE_NOT_FOUND or MCIERR_INVALID_FILE.
+std::string ResolveMciMediaFile(const std::string& element, unsigned* error);
+
+// The output waveaudio and cdaudio play on: the engine's first open sound
+// output, output 1 opened when none is; null when there is none.
+plat::audio::Device* MciSoundOutput();

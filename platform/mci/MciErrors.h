@@ -1,0 +1,54 @@
+#pragma once
+// Error codes of the media control interface and their texts. The codes keep
+// the values the program's stored habits know; the two from 512 up are ours.
+#include <string>
+
+#include "platform/core/Types.h"
+
+namespace plat::mci {
+
+enum : DWORD {
+    MCIERR_BASE = 256,
+    MCIERR_INVALID_DEVICE_ID = MCIERR_BASE + 1,
+    MCIERR_UNRECOGNIZED_KEYWORD = MCIERR_BASE + 3,
+    MCIERR_UNRECOGNIZED_COMMAND = MCIERR_BASE + 5,
+    MCIERR_HARDWARE = MCIERR_BASE + 6,
+    MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 7,
+    MCIERR_OUT_OF_MEMORY = MCIERR_BASE + 8,
+    MCIERR_DEVICE_OPEN = MCIERR_BASE + 9,
+    MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10,
+    MCIERR_MISSING_COMMAND_STRING = MCIERR_BASE + 11,
+    MCIERR_MISSING_STRING_ARGUMENT = MCIERR_BASE + 13,
+    MCIERR_BAD_INTEGER = MCIERR_BASE + 14,
+    MCIERR_MISSING_PARAMETER = MCIERR_BASE + 17,
+    MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 18,
+    MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 19,
+    MCIERR_DEVICE_NOT_READY = MCIERR_BASE + 20,
+    MCIERR_INTERNAL = MCIERR_BASE + 21,
+    MCIERR_EXTENSION_NOT_FOUND = MCIERR_BASE + 25,
+    MCIERR_OUTOFRANGE = MCIERR_BASE + 26,
+    MCIERR_FLAGS_NOT_COMPATIBLE = MCIERR_BASE + 28,
+    MCIERR_DEVICE_TYPE_REQUIRED = MCIERR_BASE + 31,
+    MCIERR_DUPLICATE_ALIAS = MCIERR_BASE + 33,
+    MCIERR_BAD_CONSTANT = MCIERR_BASE + 34,
+    MCIERR_MUST_USE_SHAREABLE = MCIERR_BASE + 35,
+    MCIERR_MISSING_DEVICE_NAME = MCIERR_BASE + 36,
+    MCIERR_BAD_TIME_FORMAT = MCIERR_BASE + 37,
+    MCIERR_NO_CLOSING_QUOTE = MCIERR_BASE + 38,
+    MCIERR_DUPLICATE_FLAGS = MCIERR_BASE + 39,
+    MCIERR_INVALID_FILE = MCIERR_BASE + 40,
+    MCIERR_NO_ELEMENT_ALLOWED = MCIERR_BASE + 45,
+    MCIERR_FILENAME_REQUIRED = MCIERR_BASE + 48,
+    MCIERR_EXTRA_CHARACTERS = MCIERR_BASE + 49,
+    MCIERR_DEVICE_NOT_INSTALLED = MCIERR_BASE + 50,
+    // Ours: a command that records, saves or changes files, never run from a
+    // cue script.
+    MCIERR_NOT_ALLOWED = 512,
+    // Ours: a play or resume that would hold the caller until it ends.
+    MCIERR_WAIT_NOT_ALLOWED = 513,
+};
+
+// The text of a code; "Unknown media control error %u." for one not listed.
+std::string GetErrorString(DWORD code);
+
+}  // namespace plat::mci

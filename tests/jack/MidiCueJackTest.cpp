@@ -1,0 +1,335 @@
+// MIDI cues of a cue list on the private JACK dummy server: the engine's
+// sound output and MIDI output are JACK ports, and a second client listens
+// to both. A wave cue, an autofollow and a MIDI sequence cue play the wave,
+// then the sequence with every note at its time in the file; a MIDI command
+// cue and a show-control cue reach the line byte for byte. Real time, so
+// every wait is bounded. Skipped where no such server answers.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/devices/DSWaveEffect.h"
+#include "engine/devices/MidiCommandEffect.h"
+#include "engine/devices/MidiPortList.h"
+#include "engine/devices/MidiSequenceEffect.h"
+#include "engine/devices/MscEffect.h"
+#include "engine/devices/SoundDeviceList.h"
+#include "platform/audio/DeviceEnumerator.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Window.h"
+#include "platform/midi/JackMidi.h"
+#include "tests/platform/AudioFixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using plat::audio::DeviceEntry;
+
+// A client with a MIDI input that records each event's frame and bytes, and
+// an audio input that records the frames of its first and last non-zero
+// samples, into memory set aside beforehand.
+class Listener {
+public:
+    struct Event {
+        jack_nframes_t frame;
+        std::uint8_t size;
+        std::array<std::uint8_t, 32> bytes;
+        Bytes Data() const { return Bytes(bytes.begin(), bytes.begin() + size); }
+    };
+
+    explicit Listener(const std::string& name) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (!client_) return;
+        midi_ = jack_port_register(client_, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        audio_ = jack_port_register(client_, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Listener::Process, this);
+        if (!midi_ || !audio_ || jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~Listener() {
+        if (client_) jack_client_close(client_);
+    }
+
+    bool IsOpen() const { return client_ != nullptr; }
+    double Rate() const { return jack_get_sample_rate(client_); }
+    bool Connect(const std::string& midiOutput, const std::string& audioOutput) {
+        return jack_connect(client_, midiOutput.c_str(), jack_port_name(midi_)) == 0 &&
+               (audioOutput.empty() ||
+                jack_connect(client_, audioOutput.c_str(), jack_port_name(audio_)) == 0);
+    }
+    std::vector<Event> Events() const {
+        return std::vector<Event>(events_.begin(), events_.begin() + long(count_.load()));
+    }
+    bool Heard() const { return heard_.load(); }
+    jack_nframes_t FirstSound() const { return first_.load(); }
+    jack_nframes_t LastSound() const { return last_.load(); }
+
+private:
+    static int Process(jack_nframes_t n, void* self) {
+        auto* c = static_cast<Listener*>(self);
+        const jack_nframes_t start = jack_last_frame_time(c->client_);
+        void* buffer = jack_port_get_buffer(c->midi_, n);
+        std::size_t at = c->count_.load();
+        for (std::uint32_t i = 0; i < jack_midi_get_event_count(buffer) && at < kEvents; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, buffer, i) != 0) continue;
+            Event& out = c->events_[at++];
+            out.frame = start + e.time;
+            out.size = std::uint8_t(std::min<std::size_t>(e.size, out.bytes.size()));
+            std::copy(e.buffer, e.buffer + out.size, out.bytes.begin());
+        }
+        c->count_.store(at);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(c->audio_, n));
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            if (in[i] == 0.0f) continue;
+            if (!c->heard_.load()) {
+                c->first_.store(start + i);
+                c->heard_.store(true);
+            }
+            c->last_.store(start + i);
+        }
+        return 0;
+    }
+
+    static constexpr std::size_t kEvents = 64;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* midi_ = nullptr;
+    jack_port_t* audio_ = nullptr;
+    std::array<Event, kEvents> events_{};
+    std::atomic<std::size_t> count_{0};
+    std::atomic<bool> heard_{false};
+    std::atomic<jack_nframes_t> first_{0};
+    std::atomic<jack_nframes_t> last_{0};
+};
+
+// A 48 kHz 16-bit stereo file of one level, laid out by hand.
+void WriteLevel(const std::string& path, std::uint32_t frames, std::int16_t level) {
+    Bytes f;
+    auto put16 = [&f](std::uint32_t v) {
+        f.push_back(std::uint8_t(v));
+        f.push_back(std::uint8_t(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
+    tag("RIFF");
+    put32(36 + frames * 4);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);       // PCM
+    put16(2);       // channels
+    put32(48000);   // frames a second
+    put32(192000);  // bytes a second
+    put16(4);       // bytes a frame
+    put16(16);      // bits a sample
+    tag("data");
+    put32(frames * 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        put16(std::uint16_t(level));
+        put16(std::uint16_t(level));
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+}
+
+// Format 0, 480 ticks a quarter note at 120 beats a minute (1 ms is 0.96
+// ticks): notes at 0, 250 and 500 ms, each off 125 ms later.
+const Bytes kSequence = {
+    'M',  'T',  'h',  'd',  0, 0, 0, 6,  0, 0, 0, 1, 0x01, 0xE0,  //
+    'M',  'T',  'r',  'k',  0, 0, 0, 28,                          //
+    0x00, 0x90, 0x3C, 0x64,                                       //    0 ms
+    0x78, 0x80, 0x3C, 0x40,                                       //  120 ticks: 125 ms
+    0x78, 0x90, 0x3E, 0x64,                                       //  250 ms
+    0x78, 0x80, 0x3E, 0x40,                                       //  375 ms
+    0x78, 0x90, 0x40, 0x64,                                       //  500 ms
+    0x78, 0x80, 0x40, 0x40,                                       //  625 ms
+    0x00, 0xFF, 0x2F, 0x00,                                       // end of track
+};
+struct Expected {
+    double ms;
+    Bytes bytes;
+};
+const std::vector<Expected> kNotes = {
+    {0, {0x90, 0x3C, 0x64}},   {125, {0x80, 0x3C, 0x40}}, {250, {0x90, 0x3E, 0x64}},
+    {375, {0x80, 0x3E, 0x40}}, {500, {0x90, 0x40, 0x64}}, {625, {0x80, 0x40, 0x40}},
+};
+
+class MidiCueJackTest : public ::testing::Test {
+protected:
+    kivtest::audio::JackTurn turn_;
+
+    void SetUp() override {
+        if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
+        const std::string tag = std::to_string(::getpid());
+        listener_ = std::make_unique<Listener>("kivmidicuelisten-" + tag);
+        if (!listener_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
+        char folder[] = "/tmp/kivmidicue-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(folder));
+        folder_ = folder;
+
+        plat::MessageLoop::SetUiThread();
+        plat::SetProfile(&profile_);
+        profile_.WriteProfileInt("DSWave", "Samples", 48000);
+        ResetWaveSettings();
+        doc_.Create("MessageWnd", nullptr, 0);
+        engine_ = std::make_unique<CEffectEngine>();
+
+        const std::string audioClient = "kivmidicueaudio-" + tag;
+        plat::audio::DeviceEnumerator::SetClientName(audioClient);
+        engine_->SetOutputDeviceList(
+            CSubMixer::MODE_WAVE,
+            std::make_unique<CSoundDeviceList>(
+                nullptr, 0, std::vector<DeviceEntry>{{"system (JACK)", "jack:system"}},
+                [](const DeviceEntry& e) { return plat::audio::DeviceEnumerator::Open(e); }));
+        engine_->m_masterMixer.SetVolumeLeft(1, CChannelMixer::kFullLevel);
+        engine_->m_masterMixer.SetVolumeRight(1, CChannelMixer::kFullLevel);
+
+        plat::midi::MidiSettings settings;
+        settings.jack = true;
+        settings.jackInputs = 0;
+        settings.jackClientName = "kivmidicuemidi-" + tag;
+        ports_ = std::make_shared<plat::midi::MidiPorts>(settings);
+        ASSERT_EQ(ports_->OutputCount(), 1u);
+        engine_->SetMidiOutputList(std::make_unique<CMidiOutList>(engine_.get(), ports_));
+
+        // Group 1 is the first device of both sets by default.
+        list_ = new CEffectList(&doc_, CEffectList::LIST_CUES);
+        ASSERT_TRUE(listener_->Connect(
+            static_cast<plat::midi::JackOutput*>(ports_->GetOutput(0))->JackPortName(),
+            audioClient + ":outport 0"));
+    }
+
+    void TearDown() override {
+        if (list_) list_->Panic();
+        plat::MessageLoop::Pump();
+        delete list_;
+        engine_.reset();
+        ports_.reset();
+        doc_.DestroyWindow();
+        plat::MessageLoop::Pump();
+        plat::audio::DeviceEnumerator::SetClientName("KIV");
+        ResetWaveSettings();
+        plat::SetProfile(nullptr);
+        std::error_code error;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+    }
+
+    template <class T>
+    T* Add(int type) {
+        auto* e = dynamic_cast<T*>(list_->CreateEffect(type));
+        if (!e) return nullptr;
+        for (int g = 1; g <= 8; ++g) e->m_assignments.SetAssignFlag(g, g == 1 ? 1 : 0);
+        list_->InsertEffect(list_->GetCount() - 1, e);
+        return e;
+    }
+    void Go(CEffect* e) {
+        const int i = list_->GetIndex(e);
+        ASSERT_EQ(list_->Cue(i), 1);
+        ASSERT_EQ(list_->Play(i, PLAY_MANUAL), 1);
+    }
+
+    // Runs the message loop until done() holds or the time is up.
+    static bool PumpUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            plat::MessageLoop::Pump();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::unique_ptr<Listener> listener_;
+    std::string folder_;
+    plat::MemoryProfile profile_;
+    plat::Window doc_;
+    std::unique_ptr<CEffectEngine> engine_;
+    std::shared_ptr<plat::midi::MidiPorts> ports_;
+    CEffectList* list_ = nullptr;
+};
+
+TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
+    const std::string wavePath = folder_ + "/level.wav";
+    WriteLevel(wavePath, 14400, 6000);  // 300 ms
+    const std::string midiPath = folder_ + "/tune.mid";
+    std::ofstream(midiPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kSequence.data()), std::streamsize(kSequence.size()));
+
+    auto* wave = Add<CDSWaveEffect>(EFFECT_WAVE);
+    ASSERT_NE(Add<CEffect>(EFFECT_AUTOFOLLOW), nullptr);
+    auto* seq = Add<CMidiSequenceEffect>(EFFECT_MIDI_SEQUENCE);
+    ASSERT_TRUE(wave && seq);
+    wave->m_strFilePath = wavePath;
+    wave->m_assignments.SetVolumeLeft(1, CChannelMixer::kFullLevel);
+    wave->m_assignments.SetVolumeRight(1, CChannelMixer::kFullLevel);
+    seq->m_strFilePath = midiPath;
+
+    Go(wave);
+    ASSERT_TRUE(PumpUntil([&] { return listener_->Events().size() >= kNotes.size(); },
+                          std::chrono::seconds(8)));
+    ASSERT_TRUE(PumpUntil([&] { return seq->GetState() == STATE_IDLE; }));
+
+    const auto events = listener_->Events();
+    ASSERT_EQ(events.size(), kNotes.size());
+    ASSERT_TRUE(listener_->Heard());
+    const double rate = listener_->Rate();
+    // The wave first, whole, and only then the sequence.
+    const double soundMs =
+        std::int32_t(listener_->LastSound() - listener_->FirstSound()) * 1000.0 / rate;
+    EXPECT_NEAR(soundMs, 300, 25);
+    EXPECT_GT(std::int32_t(events[0].frame - listener_->LastSound()), 0);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].Data(), kNotes[i].bytes) << i;
+        const double ms = std::int32_t(events[i].frame - events[0].frame) * 1000.0 / rate;
+        EXPECT_NEAR(ms, kNotes[i].ms, 1.0) << "event " << i;
+    }
+}
+
+TEST_F(MidiCueJackTest, ACommandCueAndAShowControlCueReachTheLineByteForByte) {
+    auto* command = Add<CMidiCommandEffect>(EFFECT_MIDI_COMMAND);
+    auto* msc = Add<CMSCEffect>(EFFECT_MSC);
+    ASSERT_TRUE(command && msc);
+    command->m_strCommand = "903C7F\r\nC005\r\nF07E7F0901F7";
+    // GO, cue 1.5 of list 2, device 1, sound.
+    const Bytes go = {0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, '1', '.', '5', 0x00, '2', 0x00, 0xF7};
+    ASSERT_TRUE(msc->m_message.SetBytes(go.data(), go.size()));
+
+    Go(command);
+    ASSERT_TRUE(PumpUntil([&] { return command->GetState() == STATE_IDLE; }));
+    Go(msc);
+    ASSERT_TRUE(PumpUntil([&] { return msc->GetState() == STATE_IDLE; }));
+    ASSERT_TRUE(PumpUntil([&] { return listener_->Events().size() >= 4; }));
+
+    const auto events = listener_->Events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].Data(), (Bytes{0x90, 0x3C, 0x7F}));
+    EXPECT_EQ(events[1].Data(), (Bytes{0xC0, 0x05}));
+    EXPECT_EQ(events[2].Data(), (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+    EXPECT_EQ(events[3].Data(), go);
+}
+
+}  // namespace
