@@ -1,6 +1,7 @@
 #include "app/KIVApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -42,7 +43,8 @@ constexpr plat::UINT ID_RECENT_WORKSPACE_LAST = 32783;
 constexpr const char* kNoWindows = "Could not create windows. Maybe low on system resources.";
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -79,7 +81,9 @@ public:
 
 }  // namespace
 
-CKIVApp* GetKIVApp() { return g_kivApp; }
+CKIVApp* GetKIVApp() {
+    return g_kivApp;
+}
 
 bool IsDocumentFileName(const std::string& path) {
     std::string ext = ExtensionOf(path);
@@ -88,7 +92,9 @@ bool IsDocumentFileName(const std::string& path) {
 
 // ------------------------------------------------------------ cut buffer
 
-CEffectPtrArray::~CEffectPtrArray() { RemoveAll(); }
+CEffectPtrArray::~CEffectPtrArray() {
+    RemoveAll();
+}
 
 void CEffectPtrArray::RemoveAll() {
     for (CEffect* e : m_effects) delete e;
@@ -120,7 +126,8 @@ CKIVApp::CKIVApp() {
         }
         // Autosave files read back at start-up stay out of the menu.
         for (int i = m_pRecentFileList->GetCount() - 1; i >= 0; --i)
-            if ((*m_pRecentFileList)[i].find(".asd") != std::string::npos) m_pRecentFileList->Remove(i);
+            if ((*m_pRecentFileList)[i].find(".asd") != std::string::npos)
+                m_pRecentFileList->Remove(i);
         m_pRecentFileList->UpdateMenu(ui);
     });
     AddCommandRange(ID_RECENT_WORKSPACE_FIRST, ID_RECENT_WORKSPACE_LAST, [this](plat::UINT id) {
@@ -130,8 +137,9 @@ CKIVApp::CKIVApp() {
         // Workspaces come with their own part of the program: until then an
         // entry that is gone is still taken out of the menu.
         if (!plat::FileExists(path)) {
-            plat::MessageBox("The workspace " + path + " could not be found. It will be removed from the menu.",
-                             "KIV", plat::MB_OK | plat::MB_ICONINFORMATION);
+            plat::MessageBox(
+                "The workspace " + path + " could not be found. It will be removed from the menu.",
+                "KIV", plat::MB_OK | plat::MB_ICONINFORMATION);
             m_pRecentWorkspaceList->Remove(index);
         }
     });
@@ -148,7 +156,9 @@ CKIVApp::~CKIVApp() {
     if (g_kivApp == this) g_kivApp = nullptr;
 }
 
-CMainFrame* CKIVApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+CMainFrame* CKIVApp::GetMainFrame() const {
+    return dynamic_cast<CMainFrame*>(m_pMainWnd);
+}
 
 bool CKIVApp::CheckFirstInstance(const std::vector<std::string>& arguments) {
     // A name given here is relative to this start's folder, not the running
@@ -156,8 +166,8 @@ bool CKIVApp::CheckFirstInstance(const std::vector<std::string>& arguments) {
     std::vector<std::string> handedOver;
     for (const std::string& a : arguments) {
         std::error_code ec;
-        auto absolute =
-            IsFlagArgument(a) || a.empty() ? std::filesystem::path(a) : std::filesystem::absolute(a, ec);
+        auto absolute = IsFlagArgument(a) || a.empty() ? std::filesystem::path(a)
+                                                       : std::filesystem::absolute(a, ec);
         handedOver.push_back(ec ? a : absolute.string());
     }
     instance_ = std::make_unique<plat::SingleInstance>("LBKIVClass");
@@ -194,7 +204,15 @@ void CKIVApp::DestroyMainWindow() {
     main->DestroyWindow();
 }
 
+// The resources live in a static library: nothing else pulls them in.
+static void InitProgramResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
+    InitProgramResources();
+    // Every window of the program shows its icon (never the toolkit's).
+    QApplication::setWindowIcon(QIcon(":/icons/kiv.svg"));
     // 2. One program per user: a later start hands its command line over.
     if (!CheckFirstInstance(arguments)) return false;
     startedCleanly_ = true;
@@ -230,7 +248,8 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     m_pCuesTemplate = cues.get();
     AddDocTemplate(std::move(cues));
     auto effects = std::make_unique<plat::DocTemplate>(
-        802, "Effects\nUntitled\nEffects\nEffects (*.sou)\n.sou;.sounds\nKIV.Effects\nKIV Effects file",
+        802,
+        "Effects\nUntitled\nEffects\nEffects (*.sou)\n.sou;.sounds\nKIV.Effects\nKIV Effects file",
         [] { return std::make_unique<CEffectsDoc>(); },
         [main] {
             auto* frame = new CEffectsFrm;
@@ -406,7 +425,8 @@ plat::Document* CKIVApp::OpenDocumentFile(const std::string& path) {
     plat::Document* open = nullptr;
     for (const auto& t : GetDocTemplates())
         for (const auto& d : t->GetDocuments())
-            if (!d->GetPathName().empty() && CanonicalPath(d->GetPathName()) == canonical) open = d.get();
+            if (!d->GetPathName().empty() && CanonicalPath(d->GetPathName()) == canonical)
+                open = d.get();
     if (open != nullptr) {
         for (plat::View* v : open->GetViews())
             if (auto* f = dynamic_cast<plat::MDIChildWnd*>(v->GetParentFrame())) {
@@ -432,8 +452,10 @@ plat::Document* CKIVApp::OpenDocumentFile(const std::string& path) {
         }
         return doc;
     }
-    if (ext == "dat") return m_pEffectsTemplate != nullptr ? m_pEffectsTemplate->OpenDocumentFile(path) : nullptr;
-    plat::MessageBox("Could not open document " + path + ": KIV opens cue lists (.kiv) and effects lists (.sou, .sounds).",
+    if (ext == "dat")
+        return m_pEffectsTemplate != nullptr ? m_pEffectsTemplate->OpenDocumentFile(path) : nullptr;
+    plat::MessageBox("Could not open document " + path +
+                         ": KIV opens cue lists (.kiv) and effects lists (.sou, .sounds).",
                      "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return nullptr;
 }
@@ -446,6 +468,7 @@ bool CKIVApp::CreateCuesWindows(plat::Document* doc) {
         list->TimeCode(main != nullptr && main->m_bTimeCodeRunning ? 1 : 0);
         list->m_bLearnTimeCode = 0;
     }
+    if (main != nullptr) main->AssignListLetters();
     cues->UpdateAllViews(nullptr, HINT_TITLE);
     plat::FrameWnd* first = main != nullptr ? main->MDIGetActive() : nullptr;
     return CreateDocumentWindows(cues, first);
@@ -498,7 +521,8 @@ void CKIVApp::OnFileSaveAll() {
         for (const auto& d : t->GetDocuments()) docs.push_back(d.get());
         for (plat::Document* d : docs) {
             d->DoFileSave();
-            if (auto* base = dynamic_cast<CBaseDoc*>(d); base != nullptr && base->GetList() != nullptr) {
+            if (auto* base = dynamic_cast<CBaseDoc*>(d);
+                base != nullptr && base->GetList() != nullptr) {
                 std::string title = d->GetTitle();
                 size_t dot = title.rfind('.');
                 base->GetList()->SetName(dot == std::string::npos ? title : title.substr(0, dot));
@@ -520,12 +544,13 @@ void CKIVApp::AddToRecentProjectList(const std::string& path) {
 }
 
 void CKIVApp::LoadRecentLists(int files, int workspaces) {
-    m_pRecentFileList = std::make_unique<plat::RecentFileList>(1, "Recent File List", "File%d", files);
+    m_pRecentFileList =
+        std::make_unique<plat::RecentFileList>(1, "Recent File List", "File%d", files);
     m_pRecentFileList->ReadList();
     m_pRecentWorkspaceList.reset();
     if (workspaces > 0) {
-        m_pRecentWorkspaceList =
-            std::make_unique<plat::RecentFileList>(1, "Recent Project List", "Project%d", workspaces, 30);
+        m_pRecentWorkspaceList = std::make_unique<plat::RecentFileList>(
+            1, "Recent Project List", "Project%d", workspaces, 30);
         m_pRecentWorkspaceList->ReadList();
     }
 }
@@ -534,7 +559,8 @@ void CKIVApp::SaveRecentLists() {
     if (m_pRecentFileList) m_pRecentFileList->WriteList();
     if (m_pRecentWorkspaceList) m_pRecentWorkspaceList->WriteList();
     plat::GetProfile().WriteProfileInt("Recent File List", "MaxMRUFiles", m_nMaxRecentFiles);
-    plat::GetProfile().WriteProfileInt("Recent Project List", "MaxMRUProjects", m_nMaxRecentWorkspaces);
+    plat::GetProfile().WriteProfileInt("Recent Project List", "MaxMRUProjects",
+                                       m_nMaxRecentWorkspaces);
 }
 
 // ------------------------------------------------------------ desktop, marks

@@ -12,13 +12,16 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/TimeCodeClock.h"
+#include "engine/devices/CDDriveList.h"
 #include "engine/devices/SoundDeviceList.h"
+#include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/View.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ constexpr plat::UINT kClockTimer = 1;
 constexpr plat::UINT ID_NEXT_VIEW = 33133;
 constexpr plat::UINT ID_VIEW_TIMECODE = 32852;
 constexpr const char* kUncleanExit =
-    "Not loading most recently used workspace. Previous execution did not exit properly do to a failure.";
+    "Not loading most recently used workspace. Previous execution did not exit properly do to a "
+    "failure.";
 
 std::vector<CCuesDoc*> CuesDocuments() {
     std::vector<CCuesDoc*> docs;
@@ -79,15 +83,21 @@ CMainFrame::~CMainFrame() {
     // that window with the engine still in it would delete the engine there.
     m_pEngine = nullptr;
     engine_.reset();
+    // The CD cues are gone with the engine's lists; their drives go after.
+    SetCDDriveList(nullptr);
+    cdDrives_.reset();
     if (messages_) messages_->DestroyWindow();
 }
 
-plat::HWND CMainFrame::GetMessageWindow() const { return messages_->GetSafeHwnd(); }
+plat::HWND CMainFrame::GetMessageWindow() const {
+    return messages_->GetSafeHwnd();
+}
 
 bool CMainFrame::OnCreate() {
     // 3. The status bar: the message pane and the clock pane.
     m_wndStatusBar = new CProgressStatusBar;
-    if (!m_wndStatusBar->SetIndicators({plat::ID_SEPARATOR, ID_INDICATOR_CLOCK}, {"", "00:00:00.00"}))
+    if (!m_wndStatusBar->SetIndicators({plat::ID_SEPARATOR, ID_INDICATOR_CLOCK},
+                                       {"", "00:00:00.00"}))
         return false;
     m_wndStatusBar->SetPaneText(1, "00:00:00.00");
     SetStatusBar(m_wndStatusBar);
@@ -113,7 +123,8 @@ void CMainFrame::BuildMenus() {
     using plat::MenuItem;
     plat::BuildMenuBar(
         menuBar(),
-        {MenuItem{0, "&File",
+        {MenuItem{0,
+                  "&File",
                   {{plat::ID_FILE_NEW, "&New...\tCtrl+N", {}},
                    {plat::ID_FILE_OPEN, "&Open...\tCtrl+O", {}},
                    {plat::ID_FILE_CLOSE, "&Close", {}},
@@ -127,13 +138,16 @@ void CMainFrame::BuildMenus() {
                    {},
                    {plat::ID_APP_EXIT, "E&xit", {}}}},
          MenuItem{0, "&Show", {{ID_PANIC, "&Panic\tEsc", {}}}},
-         MenuItem{0, "&Time Code",
-                  {{ID_TIMECODE_PLAY, "&Play", {}}, {ID_TIMECODE_STOP, "&Stop", {}}}},
+         MenuItem{
+             0, "&Time Code", {{ID_TIMECODE_PLAY, "&Play", {}}, {ID_TIMECODE_STOP, "&Stop", {}}}},
          MenuItem{0, "&Window", {{ID_NEXT_VIEW, "&Next View\tF6", {}}}}},
         this);
 }
 
 CEffectEngine* CMainFrame::CreateEngine() {
+    // The CD drives and disc images the CD cues play on.
+    cdDrives_ = std::make_unique<CCDDriveList>(plat::GetProfile());
+    SetCDDriveList(cdDrives_.get());
     engine_ = CreateEffectEngine(messages_.get());
     m_pEngine = engine_.get();
     if (CKIVApp* app = GetKIVApp()) SetDesktopOfEngine(app->m_nDesktop);
@@ -174,7 +188,8 @@ void CMainFrame::LoadSettings() {
 
 void CMainFrame::StartTimers() {
     m_nStatusTimer = messages_->SetTimer(kStatusTimer, 1000);
-    if (m_bTimeCodeRunning && m_nClockTimer == 0) m_nClockTimer = messages_->SetTimer(kClockTimer, 100);
+    if (m_bTimeCodeRunning && m_nClockTimer == 0)
+        m_nClockTimer = messages_->SetTimer(kClockTimer, 100);
     CKIVApp* app = GetKIVApp();
     bool edit = app == nullptr || app->m_nDesktop == DESKTOP_EDIT;
     plat::Profile& p = plat::GetProfile();
@@ -331,14 +346,20 @@ std::string CMainFrame::BuildCaption() const {
     std::string title = m_strWorkspaceTitle;
     size_t dot = title.rfind('.');
     if (dot != std::string::npos) title = title.substr(0, dot);
-    std::string caption = "KIV v5.20d- " + title + " [" + (desktop == DESKTOP_PLAY ? "play" : "edit") + "]";
-    if (app != nullptr && app->m_bViewsLocked[size_t(desktop & 1)]) caption += " ----Views Locked----";
+    std::string caption =
+        "KIV v5.20d- " + title + " [" + (desktop == DESKTOP_PLAY ? "play" : "edit") + "]";
+    if (app != nullptr && app->m_bViewsLocked[size_t(desktop & 1)])
+        caption += " ----Views Locked----";
     return caption;
 }
 
-void CMainFrame::UpdateCaption() { SetWindowText(BuildCaption()); }
+void CMainFrame::UpdateCaption() {
+    SetWindowText(BuildCaption());
+}
 
-void CMainFrame::OnUpdateFrameTitle(bool) { UpdateCaption(); }
+void CMainFrame::OnUpdateFrameTitle(bool) {
+    UpdateCaption();
+}
 
 plat::LRESULT CMainFrame::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) {
     switch (msg) {
@@ -406,4 +427,26 @@ void CMainFrame::OnDestroy() {
     }
     if (CKIVApp* app = GetKIVApp()) app->m_effectClipboard.RemoveAll();
     p.WriteProfileInt("Environment", "OptionsDialogStackedTabs", m_bStackedTabs ? 1 : 0);
+}
+
+void CMainFrame::AssignListLetters() {
+    auto docs = CuesDocuments();
+    for (size_t i = 0; i < docs.size(); ++i) {
+        CCuesDoc* doc = docs[i];
+        std::string letter = i < 26 ? std::string(1, char('A' + i)) : std::string();
+        if (doc->m_strListLetter == letter) continue;
+        doc->m_strListLetter = letter;
+        if (CEffectList* list = doc->GetList()) list->SetListLetter(letter);
+        for (plat::View* view : doc->GetViews())
+            if (auto* frame = dynamic_cast<CBaseFrame*>(view->GetParentFrame())) {
+                frame->m_strListLetter = letter;
+                frame->OnUpdateFrameTitle(true);
+            }
+    }
+}
+
+void CMainFrame::OnIdleUpdateCmdUI() {
+    // Lists open and close between idles: the letters follow.
+    AssignListLetters();
+    plat::MDIFrameWnd::OnIdleUpdateCmdUI();
 }

@@ -15,6 +15,7 @@
 #include "platform/core/Window.h"
 #include "platform/ui/Frame.h"
 
+class CCDDriveList;
 class CEffectEngine;
 class CCuesDoc;
 
@@ -80,6 +81,10 @@ public:
 
     // The pieces of later parts of the program reached from here.
     void ApplyDesktopLayout() {}
+    // Gives the open cue lists their letters in document order ("A" for the
+    // first, at most 26), to the documents, their lists and their frames.
+    void AssignListLetters();
+    void OnIdleUpdateCmdUI() override;
     void SwitchToDesktop(int desktop);
     void FloatToolBox() {}
     void AddPlugInToolBoxButtons() {}
@@ -115,5 +120,6 @@ private:
     bool GoRightMouseList();
 
     std::unique_ptr<MessageWindow> messages_;
+    std::unique_ptr<CCDDriveList> cdDrives_;
     std::unique_ptr<CEffectEngine> engine_;
 };

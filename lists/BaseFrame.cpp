@@ -48,14 +48,17 @@ std::string CBaseFrame::BuildCaption() const {
         caption = kind + " - " + title + modified + " " + recovered + " " + locked;
     } else {
         CEffectList* list = doc->GetList();
-        std::string learning = list != nullptr && list->m_bLearnTimeCode != 0 ? "[Learning Time Code]" : " ";
+        std::string learning =
+            list != nullptr && list->m_bLearnTimeCode != 0 ? "[Learning Time Code]" : " ";
         caption = "{" + m_strListLetter + "} " + kind + " - " + title + modified + " " + recovered +
                   " " + locked + learning;
     }
     return TrimRight(caption);
 }
 
-void CBaseFrame::SetWindowText(const std::string&) { plat::MDIChildWnd::SetWindowText(BuildCaption()); }
+void CBaseFrame::SetWindowText(const std::string&) {
+    plat::MDIChildWnd::SetWindowText(BuildCaption());
+}
 
 void CBaseFrame::OnUpdateFrameTitle(bool) {
     SetWindowText(std::string());

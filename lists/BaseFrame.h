@@ -9,8 +9,6 @@
 #include "lists/BaseDoc.h"
 #include "platform/ui/Frame.h"
 
-
-
 class CBaseFrame : public plat::MDIChildWnd {
     Q_OBJECT
 public:

@@ -23,13 +23,14 @@ bool CCuesFrm::CreateFrame(plat::MDIFrameWnd* parent, const std::string& kindNam
     m_wndGoBar->SetButtons({{ID_GO, ":/icons/go.svg", "Go!"}}, this);
     AddToolBar(m_wndGoBar);
     m_wndCuesBar = new plat::ToolBar("Cues");
-    m_wndCuesBar->SetButtons({{ID_INSERT_EFFECT, ":/icons/insert-effect.svg", "Insert Effect"},
-                              {ID_INSERT_SPECIAL, ":/icons/insert-special.svg", "Insert Special Cue"},
-                              {ID_REPLACE_CUE, ":/icons/replace-cue.svg", "Replace Cue"},
-                              {plat::ID_SEPARATOR, {}, {}},
-                              {ID_DELETE, ":/icons/delete.svg", "Delete"},
-                              {ID_PROPERTIES, ":/icons/properties.svg", "Properties"}},
-                             this);
+    m_wndCuesBar->SetButtons(
+        {{ID_INSERT_EFFECT, ":/icons/insert-effect.svg", "Insert Effect"},
+         {ID_INSERT_SPECIAL, ":/icons/insert-special.svg", "Insert Special Cue"},
+         {ID_REPLACE_CUE, ":/icons/replace-cue.svg", "Replace Cue"},
+         {plat::ID_SEPARATOR, {}, {}},
+         {ID_DELETE, ":/icons/delete.svg", "Delete"},
+         {ID_PROPERTIES, ":/icons/properties.svg", "Properties"}},
+        this);
     AddToolBar(m_wndCuesBar);
     m_wndStatusBar = new plat::StatusBar;
     m_wndStatusBar->SetIndicators(
@@ -46,7 +47,8 @@ void CCuesFrm::OnClose() {
         return;
     }
     std::string text = "Close " + doc->GetTitle() + "?";
-    if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+    if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+        return;
     // Taken first: this frame goes with its document.
     CKIVApp* app = GetKIVApp();
     CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;

@@ -41,4 +41,6 @@ void CEffectsFrm::ShowPlayButton() {
     m_wndToolBar->SetButtonInfo(kPlayButton, ID_PLAY_SAMPLE, ":/icons/play.svg", "Play Sample");
 }
 
-void CEffectsFrm::ShowStatusText(const std::string& text) { m_wndStatusBar->SetPaneText(0, text); }
+void CEffectsFrm::ShowStatusText(const std::string& text) {
+    m_wndStatusBar->SetPaneText(0, text);
+}

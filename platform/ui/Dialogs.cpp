@@ -38,6 +38,14 @@ QMessageBox::Icon IconOf(UINT type) {
     }
 }
 
+// The window a box is shown over. A splash screen is not one: it goes away
+// by itself (taking its children with it) while the box may still be open.
+QWidget* OwnerForBox() {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active->windowType() == Qt::SplashScreen) return nullptr;
+    return active;
+}
+
 int ShowQtMessageBox(const std::string& text, const std::string& caption, UINT type) {
     UINT buttons = type & 0x0F;
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -46,7 +54,7 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, UINT t
         return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
     }
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, OwnerForBox());
     struct Choice {
         QMessageBox::StandardButton button;
         int answer;
@@ -101,7 +109,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 bool QtFilePrompt(std::string& path, bool open, const std::string& title, const std::string& filter,
                   const std::string& defaultExtension) {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
+    QFileDialog dialog(OwnerForBox(), QString::fromStdString(title));
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     std::string filters = ToQtNameFilters(filter);
@@ -150,7 +158,7 @@ int PromptChoice(const std::string& title, const std::string& label,
         handler = g_choice;
     }
     if (handler) return handler(title, label, items);
-    QDialog dialog(QApplication::activeWindow());
+    QDialog dialog(OwnerForBox());
     dialog.setWindowTitle(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QString::fromStdString(label)));

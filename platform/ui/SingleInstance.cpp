@@ -4,9 +4,9 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 namespace plat {
 

@@ -131,3 +131,53 @@ private:
 };
 
 }  // namespace kivtest
+
+namespace kivtest {
+
+// Answers plat::PromptChoice (File New's kind of document) from a queue:
+// the index picked, or -1 for Cancel.
+class ScriptedChoices {
+public:
+    struct Asked {
+        std::string title;
+        std::string label;
+        std::vector<std::string> items;
+    };
+
+    ScriptedChoices() {
+        previous_ = plat::SetChoiceHandler(
+            [this](const std::string& title, const std::string& label,
+                   const std::vector<std::string>& items) { return Ask(title, label, items); });
+    }
+    ~ScriptedChoices() { plat::SetChoiceHandler(std::move(previous_)); }
+    ScriptedChoices(const ScriptedChoices&) = delete;
+    ScriptedChoices& operator=(const ScriptedChoices&) = delete;
+
+    // Queues the index picked next; -1 cancels.
+    ScriptedChoices& Choose(int index) {
+        answers_.push_back(index);
+        return *this;
+    }
+
+    const std::vector<Asked>& AskedChoices() const { return asked_; }
+    size_t Unanswered() const { return answers_.size(); }
+
+private:
+    int Ask(const std::string& title, const std::string& label,
+            const std::vector<std::string>& items) {
+        asked_.push_back({title, label, items});
+        if (answers_.empty()) {
+            ADD_FAILURE() << "choice with no answer queued: " << title;
+            return -1;
+        }
+        int answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
+    plat::ChoiceHandler previous_;
+    std::deque<int> answers_;
+    std::vector<Asked> asked_;
+};
+
+}  // namespace kivtest
