@@ -34,6 +34,7 @@
 #include "platform/ui/EventLoop.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace {
 
@@ -221,10 +222,7 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     info.Parse(arguments);
     CSplashWnd::EnableSplashScreen(info.m_bShowSplash);
     // 5. The wait cursor until the start is done, on every path.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct CursorBack {
-        ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
-    } cursorBack;
+    plat::WaitCursor wait;
     // 10.
     plat::Profile& profile = plat::GetProfile();
     m_nMaxRecentFiles = profile.GetProfileInt("Recent File List", "MaxMRUFiles", 4);
@@ -514,7 +512,7 @@ void CKIVApp::OnFileOpen() {
 }
 
 void CKIVApp::OnFileSaveAll() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    plat::WaitCursor wait;
     for (const auto& t : GetDocTemplates()) {
         // A copy: saving never closes, but the list must not move under us.
         std::vector<plat::Document*> docs;
@@ -530,7 +528,6 @@ void CKIVApp::OnFileSaveAll() {
         }
     }
     if (CEffectEngine* engine = GetEffectEngine()) engine->RefreshDescription();
-    QGuiApplication::restoreOverrideCursor();
 }
 
 // ------------------------------------------------------------ recent lists

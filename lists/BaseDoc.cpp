@@ -21,6 +21,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace {
 
@@ -50,21 +51,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// The wait cursor over a walk through every effect.
-class WaitCursor {
-public:
-    WaitCursor() : on_(qApp != nullptr) {
-        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (on_) QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_;
-};
+using plat::WaitCursor;
 
 }  // namespace
 

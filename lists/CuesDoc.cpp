@@ -18,24 +18,11 @@
 #include "platform/core/MessageBox.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace {
 
-// The wait cursor for the length of a search over the whole list.
-class WaitCursor {
-public:
-    WaitCursor() : m_bShown(QGuiApplication::instance() != nullptr) {
-        if (m_bShown) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (m_bShown) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_bShown;
-};
+using plat::WaitCursor;
 
 // "%.2lf", with a decimal point whatever the user's locale.
 std::string TwoDecimals(double value) {

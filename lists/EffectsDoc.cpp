@@ -7,23 +7,11 @@
 #include "lists/Hints.h"
 #include "lists/MessageWnd.h"
 #include "lists/ViewHints.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace {
 
-class WaitCursor {
-public:
-    WaitCursor() : on_(qApp != nullptr) {
-        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (on_) QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_;
-};
+using plat::WaitCursor;
 
 }  // namespace
 

@@ -1,11 +1,932 @@
 #include "lists/EffectsView.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/KIVApp.h"
+#include "app/SharedFunctions.h"
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/EffectTypes.h"
+#include "engine/core/PlugInHost.h"
+#include "lists/Desktop.h"
+#include "lists/EffectDragData.h"
+#include "lists/EffectsDoc.h"
+#include "lists/EffectsFrm.h"
+#include "lists/EffectsViewModel.h"
+#include "lists/Hints.h"
+#include "lists/ViewHints.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Strings.h"
+#include "platform/core/Window.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/LogFont.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/WaitCursor.h"
+
+using namespace effects_cmd;
+
+namespace {
+
+// There is no help system here, so the idle text offers none.
+constexpr const char* kIdleText = "Ready";
+constexpr const char* kDefaultFont = "-16,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
+constexpr const char* kCueListFailure =
+    "%s has FAILED show integrity. Some cues are no longer valid and are marked with black Xs. "
+    "Please verify them. You may also attempt to locate missing files by selecting from the Main "
+    "menu, either Cues | Locate Files or Effects | Locate Files.";
+constexpr uint64_t kStatusMessageMs = 5000;
+const char* const kColumnSamples[] = {"TYPE 1", "123456789012345678901234567890"};
+
+using plat::WaitCursor;
+
+QPixmap BlankImage() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QPixmap CrossImage() {
+    QPixmap pixmap = BlankImage();
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(3, 3, 12, 12);
+    painter.drawLine(12, 3, 3, 12);
+    return pixmap;
+}
+
+bool IsPlaying(const CEffect* effect) {
+    int state = effect->GetState();
+    return state == STATE_PLAYING || state == STATE_SEEKING;
+}
+
+}  // namespace
+
+CEffectsView::CEffectsView(QWidget* parent) : CListViewEx(parent) {
+    m_pRowsModel = new CEffectsViewModel;
+    SetRowsModel(m_pRowsModel);
+    SetSingleSelection(false);
+    SetShowSelectionAlways(true);
+    InitColumnColors(CEffectsViewModel::COLUMN_COUNT);
+    SetSmallImages({BlankImage(), CrossImage()});
+    plat::ItemView* list = GetListCtrl();
+    // The view starts its own drags (with the effects' copies) and takes drops.
+    list->setDragEnabled(true);
+    list->viewport()->setAcceptDrops(true);
+    // Drags over the disabled list (play desktop) come to the view itself.
+    setAcceptDrops(true);
+    list->setDropIndicatorShown(false);
+    list->viewport()->installEventFilter(this);
+    AddCommands();
+}
+
+CEffectsView::~CEffectsView() {
+    if (m_pIntegrityNotice) delete m_pIntegrityNotice.data();
+}
+
+CEffectsDoc* CEffectsView::GetDocument() const {
+    return dynamic_cast<CEffectsDoc*>(plat::View::GetDocument());
+}
+
+CEffectList* CEffectsView::List() const {
+    CEffectsDoc* doc = GetDocument();
+    return doc ? doc->GetList() : nullptr;
+}
+
+CEffectsFrm* CEffectsView::Frame() const {
+    return dynamic_cast<CEffectsFrm*>(GetParentFrame());
+}
+
+CEffectPtrArray* CEffectsView::CutBuffer() {
+    CKIVApp* app = GetKIVApp();
+    return app ? &app->m_effectClipboard : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// What the document asks
+
 int CEffectsView::GetCurrentIndex() const {
-    return -1;
+    int index = GetFirstSelected();
+    return index >= 0 ? index : GetFocusedItem();
 }
 
-void CEffectsView::RedrawItem(int) {
-    update();
+void CEffectsView::RedrawItem(int index) {
+    m_pRowsModel->RowChanged(index);
 }
 
-void CEffectsView::ShowStatusText(const std::string&) {}
+void CEffectsView::ShowStatusText(const std::string& text) {
+    ShowStatusMessage(text);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CEffectsView::OnInitialUpdate() {
+    m_lastStatusTime = plat::GetClock().Now64();
+    LoadSettings();
+    SetEffectsFont();
+    EnableForDesktop();
+    InsertColumns();
+    if (plat::FrameWnd* frame = GetParentFrame()) frame->RecalcLayout();
+    ShowStatusMessage(kIdleText);
+    if (plat::FrameWnd* frame = GetParentFrame()) frame->SetWindowText("");
+    OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+    CEffectList* list = List();
+    CKIVApp* app = GetKIVApp();
+    bool loadingWorkspace = app && app->m_bLoadingWorkspace;
+    if (list && list->GetCount() > 1 && !loadingWorkspace &&
+        plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) && !CheckIntegrity())
+        ShowIntegrityFailure();
+}
+
+void CEffectsView::LoadSettings() {
+    plat::Profile& profile = plat::GetProfile();
+    m_crType = plat::COLORREF(profile.GetProfileInt("Options", "ColorEffectsType", 0xA4A0A0));
+    m_crDescription =
+        plat::COLORREF(profile.GetProfileInt("Options", "ColorEffectsDescription", 0x000080));
+    m_bRightButtonGo = profile.GetProfileInt("Settings", "RightMouseButton", 0) != 0;
+}
+
+void CEffectsView::SetEffectsFont() {
+    plat::Profile& profile = plat::GetProfile();
+    std::string stored = profile.GetProfileString("Options", "FontEffects", kDefaultFont);
+    plat::LOGFONT lf;
+    StringToLogFont(lf, stored);
+    SetListFont(plat::FontFromLogFont(lf));
+    std::string used;
+    LogFontToString(used, plat::LogFontFromFont(GetListFont()));
+    if (used != stored) profile.WriteProfileString("Options", "FontEffects", used);
+}
+
+void CEffectsView::EnableForDesktop() {
+    // The list goes grey and takes no input; the view around it stays able
+    // to tell a drag why it is refused.
+    GetListCtrl()->setEnabled(IsEditDesktop());
+}
+
+void CEffectsView::InsertColumns() {
+    SetColumnColor(CEffectsViewModel::COL_TYPE, m_crType);
+    SetColumnColor(CEffectsViewModel::COL_DESCRIPTION, m_crDescription);
+    QFontMetrics metrics(GetListFont());
+    plat::ItemView* list = GetListCtrl();
+    for (int column = 0; column < CEffectsViewModel::COLUMN_COUNT; ++column) {
+        int width = m_columnWidths[size_t(column)];
+        if (width < 0)
+            width = metrics.horizontalAdvance(QString::fromLatin1(kColumnSamples[column])) + 15;
+        list->setColumnWidth(column, width);
+    }
+    SaveColumnWidths();
+}
+
+void CEffectsView::SaveColumnWidths() {
+    for (int column = 0; column < CEffectsViewModel::COLUMN_COUNT; ++column)
+        m_columnWidths[size_t(column)] = GetListCtrl()->columnWidth(column);
+}
+
+void CEffectsView::SetColumnWidths(int typeWidth, int descriptionWidth) {
+    m_columnWidths = {typeWidth, descriptionWidth};
+}
+
+void CEffectsView::ResetColumns() {
+    InsertColumns();
+    if (plat::FrameWnd* frame = GetParentFrame()) frame->RecalcLayout();
+    if (CEffectsDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+}
+
+plat::COLORREF CEffectsView::GetColumnColor(int column) const {
+    return CListViewEx::GetColumnColor(column);
+}
+
+std::vector<int> CEffectsView::GetViewState() {
+    SaveColumnWidths();
+    return {m_columnWidths[0], m_columnWidths[0], m_columnWidths[1], 1};
+}
+
+void CEffectsView::SetViewState(const std::vector<int>& fields) {
+    if (fields.size() < 3) return;
+    // Both of the first two fields are the Type width; the second wins.
+    m_columnWidths[0] = fields[0];
+    m_columnWidths[0] = fields[1];
+    m_columnWidths[1] = fields[2];
+}
+
+void CEffectsView::SerializeState(plat::Archive& ar) {
+    if (ar.IsStoring()) {
+        for (int field : GetViewState()) ar << plat::LONG(field);
+        return;
+    }
+    std::vector<int> fields;
+    for (int i = 0; i < 4; ++i) {
+        plat::LONG field = 0;
+        ar >> field;
+        fields.push_back(field);
+    }
+    SetViewState(fields);
+}
+
+// ---------------------------------------------------------------------------
+// Hints
+
+void CEffectsView::OnUpdate(plat::View*, plat::LPARAM hint, plat::Object* hintObject) {
+    switch (hint) {
+        case HINT_REFRESH_ALL: {
+            if (hintObject) return;
+            int top = GetTopIndex();
+            std::vector<int> selected = SelectedRows();
+            if (m_pRowsModel->GetList() != List())
+                m_pRowsModel->SetList(List());
+            else
+                m_pRowsModel->Rebuild();
+            int count = GetItemCount();
+            // The selection comes back by position, not by effect.
+            selected.erase(std::remove_if(selected.begin(), selected.end(),
+                                          [count](int row) { return row >= count; }),
+                           selected.end());
+            SelectItems(selected.data(), int(selected.size()));
+            if (count > 0) EnsureVisible(std::min(top + GetCountPerPage() - 1, count - 1));
+            return;
+        }
+        case HINT_EFFECT_ROW:
+            if (auto* h = dynamic_cast<CHintEffect*>(hintObject)) RedrawItem(h->m_nIndex);
+            return;
+        case HINT_EFFECT_DONE: {
+            auto* h = dynamic_cast<CHintEffect*>(hintObject);
+            if (!h) return;
+            // Only a removal is announced by a sent message; the effect is
+            // deleted right after it, so its row goes now. A finished
+            // effect keeps its row, which shows its new state.
+            if (plat::InSendMessage())
+                m_pRowsModel->RemoveEffectRow(h->m_pEffect);
+            else
+                RedrawItem(m_pRowsModel->FindRow(h->m_pEffect));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+void CEffectsView::ShowStatusMessage(const std::string& text) {
+    if (CEffectsFrm* frame = Frame(); frame && frame->m_wndStatusBar) frame->ShowStatusText(text);
+    m_lastStatusTime = plat::GetClock().Now64();
+}
+
+void CEffectsView::ExpireStatusMessage() {
+    if (plat::GetClock().Now64() - m_lastStatusTime <= kStatusMessageMs) return;
+    CEffectsFrm* frame = Frame();
+    if (!frame || !frame->m_wndStatusBar) return;
+    if (frame->m_wndStatusBar->GetPaneText(0) != kIdleText) frame->ShowStatusText(kIdleText);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CEffectsView::AddCommands() {
+    auto desktop = [](plat::CmdUI* ui) { ui->Enable(IsEditDesktop()); };
+    auto withSelection = [this](plat::CmdUI* ui) {
+        ui->Enable(IsEditDesktop() && GetFirstSelected() >= 0);
+    };
+
+    AddCommand(ID_EDIT_CUT, [this] { CopySelection(true); });
+    AddCommand(ID_EDIT_COPY, [this] { CopySelection(false); });
+    AddUpdate(ID_EDIT_CUT, withSelection);
+    AddUpdate(ID_EDIT_COPY, withSelection);
+    AddCommand(ID_EDIT_PASTE, [this] { PasteEffects(); });
+    AddUpdate(ID_EDIT_PASTE, [](plat::CmdUI* ui) {
+        CEffectPtrArray* buffer = CutBuffer();
+        ui->Enable(IsEditDesktop() && buffer && buffer->HasItems());
+    });
+    for (plat::UINT id : {ID_EDIT_DELETE, ID_DELETE_EFFECT}) {
+        AddCommand(id, [this] { DeleteSelectedEffects(); });
+        AddUpdate(id, withSelection);
+    }
+    AddCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
+    AddUpdate(ID_EDIT_SELECT_ALL, desktop);
+
+    const std::pair<plat::UINT, int> inserts[] = {{ID_INSERT_WAVE, EFFECT_WAVE},
+                                                  {ID_INSERT_MIDI_SEQUENCE, EFFECT_MIDI_SEQUENCE},
+                                                  {ID_INSERT_MIDI_COMMAND, EFFECT_MIDI_COMMAND},
+                                                  {ID_INSERT_MCI, EFFECT_MCI},
+                                                  {ID_INSERT_CD, EFFECT_CD},
+                                                  {ID_INSERT_MSC, EFFECT_MSC}};
+    for (auto [id, type] : inserts) {
+        AddCommand(id, [this, type = type] { InsertNewEffect(type); });
+        AddUpdate(id, desktop);
+    }
+    // The k-th plug-in entry inserts the k-th plug-in effect type.
+    AddCommandRange(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST, [this](plat::UINT id) {
+        CEffectEngine* engine = GetEffectEngine();
+        CPlugInHost* host = engine ? engine->GetPlugInHost() : nullptr;
+        size_t entry = id - ID_INSERT_PLUGIN_FIRST;
+        if (host && entry < host->GetPlugIns().size())
+            InsertNewEffect(host->GetPlugIns()[entry]->GetId());
+    });
+
+    AddCommand(ID_PROPERTIES, [this] {
+        int row = GetFirstSelected();
+        CEffectsDoc* doc = GetDocument();
+        if (row < 0 || !doc) return;
+        doc->EditAttributes(row);
+        RedrawItem(row);
+    });
+    AddUpdate(ID_PROPERTIES, [this](plat::CmdUI* ui) {
+        ui->Enable(IsEditDesktop() && SelectedRows().size() == 1);
+    });
+
+    AddCommand(ID_PLAY_SAMPLE, [this] { PlaySample(); });
+    AddUpdate(ID_PLAY_SAMPLE, [this](plat::CmdUI* ui) {
+        CEffect* effect = SingleSelectedEffect();
+        bool playing = effect && IsPlaying(effect);
+        ui->Enable(IsEditDesktop() && effect && CanPlaySample(effect) && !playing);
+        CEffectsFrm* frame = Frame();
+        if (playing && frame && frame->m_wndToolBar &&
+            frame->m_wndToolBar->CommandToIndex(ID_STOP_SAMPLE) < 0)
+            frame->ShowStopButton();
+    });
+    AddCommand(ID_STOP_SAMPLE, [this] { StopSample(); });
+    AddUpdate(ID_STOP_SAMPLE, [this](plat::CmdUI* ui) {
+        CEffect* effect = SingleSelectedEffect();
+        bool playing = effect && IsPlaying(effect);
+        ui->Enable(IsEditDesktop() && playing);
+        CEffectsFrm* frame = Frame();
+        if (!playing && frame && frame->m_wndToolBar &&
+            frame->m_wndToolBar->CommandToIndex(ID_PLAY_SAMPLE) < 0)
+            frame->ShowPlayButton();
+    });
+
+    auto sortable = [this](plat::CmdUI* ui) {
+        CEffectList* list = List();
+        ui->Enable(IsEditDesktop() && list && list->GetCount() > 1);
+    };
+    AddCommand(ID_SORT_TYPE, [this] { SortByType(); });
+    AddUpdate(ID_SORT_TYPE, sortable);
+    AddCommand(ID_SORT_DESCRIPTION, [this] { SortByDescription(); });
+    AddUpdate(ID_SORT_DESCRIPTION, sortable);
+
+    AddCommand(ID_CHECK_INTEGRITY, [this] {
+        std::string message;
+        CheckIntegrity(&message);
+        plat::MessageBox(message, "KIV", plat::MB_OK | plat::MB_ICONINFORMATION);
+    });
+
+    AddCommand(ID_EFFECTS_TOOLBAR, [this] {
+        if (CEffectsFrm* frame = Frame(); frame && frame->m_wndToolBar) frame->ToggleToolBar();
+    });
+    AddUpdate(ID_EFFECTS_TOOLBAR, [this](plat::CmdUI* ui) {
+        CEffectsFrm* frame = Frame();
+        ui->Enable(IsEditDesktop() && frame && frame->m_wndToolBar);
+        ui->SetCheck(frame && frame->m_wndToolBar && frame->m_wndToolBar->isVisible() ? 1 : 0);
+    });
+    AddCommand(ID_EFFECTS_STATUS_BAR, [this] {
+        CEffectsFrm* frame = Frame();
+        if (frame && frame->m_wndStatusBar)
+            frame->ShowControlBar(frame->m_wndStatusBar, !frame->m_wndStatusBar->isVisible());
+    });
+    AddUpdate(ID_EFFECTS_STATUS_BAR, [this](plat::CmdUI* ui) {
+        CEffectsFrm* frame = Frame();
+        ui->Enable(frame && frame->m_wndStatusBar);
+        ui->SetCheck(frame && frame->m_wndStatusBar && frame->m_wndStatusBar->isVisible() ? 1 : 0);
+    });
+
+    AddCommand(ID_TOOLBAR_INSERT, [this] { ShowPopupMenu(ID_TOOLBAR_INSERT); });
+    AddCommand(ID_TOOLBAR_SORT, [this] { ShowPopupMenu(ID_TOOLBAR_SORT); });
+    AddUpdate(ID_TOOLBAR_INSERT, [](plat::CmdUI* ui) { ui->Enable(true); });
+    AddUpdate(ID_TOOLBAR_SORT, [](plat::CmdUI* ui) { ui->Enable(true); });
+
+    // Status panes; on the play desktop each is filled once, then kept.
+    AddUpdate(ID_INDICATOR_COUNT, [this](plat::CmdUI* ui) {
+        ExpireStatusMessage();
+        ui->Enable(true);
+        if (!IsEditDesktop() && m_bCountShown) return;
+        CEffectList* list = List();
+        ui->SetText(plat::Format("Effects: %d", list ? list->GetCount() : 0));
+        m_bCountShown = !IsEditDesktop();
+    });
+    AddUpdate(ID_INDICATOR_SELECTED, [this](plat::CmdUI* ui) {
+        ui->Enable(true);
+        if (!IsEditDesktop() && m_bSelectedShown) return;
+        ui->SetText(plat::Format("Selected: %d", int(SelectedRows().size())));
+        m_bSelectedShown = !IsEditDesktop();
+    });
+}
+
+void CEffectsView::ShowPopupMenu(plat::UINT id) {
+    std::vector<plat::MenuItem> items;
+    if (id == ID_TOOLBAR_INSERT)
+        items = {{ID_INSERT_WAVE, "&Wave File", {}},
+                 {ID_INSERT_MIDI_SEQUENCE, "MIDI &Sequence", {}},
+                 {ID_INSERT_MIDI_COMMAND, "MIDI &Command", {}},
+                 {ID_INSERT_MCI, "MC&I Command", {}},
+                 {ID_INSERT_CD, "C&D Track", {}},
+                 {ID_INSERT_MSC, "MIDI Show C&ontrol", {}}};
+    else
+        items = {{ID_SORT_TYPE, "Effect &Type", {}}, {ID_SORT_DESCRIPTION, "&Description", {}}};
+    QMenu menu(this);
+    plat::BuildMenu(&menu, items, this);
+    plat::UpdateMenu(&menu, this);
+    QPoint at = mapToGlobal(QPoint(0, 0));
+    if (CEffectsFrm* frame = Frame(); frame && frame->m_wndToolBar) {
+        plat::RECT r = frame->m_wndToolBar->GetItemRect(id == ID_TOOLBAR_INSERT ? 0 : 4);
+        at = QPoint(r.left, r.bottom);
+    }
+    menu.exec(at);
+}
+
+std::vector<int> CEffectsView::SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = GetFirstSelected(); row >= 0; row = GetNextSelected(row)) rows.push_back(row);
+    return rows;
+}
+
+CEffect* CEffectsView::SingleSelectedEffect() const {
+    std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1) return nullptr;
+    CEffectList* list = List();
+    return list ? list->GetEffect(rows.front()) : nullptr;
+}
+
+bool CEffectsView::CanPlaySample(const CEffect* effect) const {
+    switch (effect->GetType()) {
+        case EFFECT_AUTOFOLLOW:
+        case EFFECT_END:
+        case EFFECT_FADE:
+        case EFFECT_MEMO:
+        case EFFECT_RESTART:
+        case EFFECT_STOP:
+        case EFFECT_WAIT:
+            return false;
+        default:
+            return true;
+    }
+}
+
+void CEffectsView::RefreshAll() {
+    if (CEffectsDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+int CEffectsView::InsertNewEffect(int type) {
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!doc || !list) return -1;
+    int first = GetFirstSelected();
+    int place = first >= 0 ? first : list->GetCount();
+    int row = doc->AddEffect(place, type, "", "", true);
+    if (row < 0) return -1;
+    if (first < 0) SelectAndFocus(row);
+    EnsureVisible(row);
+    return row;
+}
+
+CEffect* CEffectsView::CloneForList(const CEffect* source) const {
+    CEffectList* list = List();
+    CEffect* clone = list && source ? list->CreateEffect(source) : nullptr;
+    // The factory's copy clears the cue number; in an effects list it stays.
+    if (clone) clone->m_strCueNumber = source->m_strCueNumber;
+    return clone;
+}
+
+std::vector<std::unique_ptr<CEffect>> CEffectsView::CopySelectedEffects(
+    std::vector<CEffect*>* originals) const {
+    std::vector<std::unique_ptr<CEffect>> copies;
+    CEffectList* list = List();
+    if (!list) return copies;
+    for (int row : SelectedRows()) {
+        CEffect* effect = list->GetEffect(row);
+        if (!effect) continue;
+        std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+        if (!copy) continue;
+        copy->m_strCueNumber = effect->m_strCueNumber;
+        copies.push_back(std::move(copy));
+        if (originals) originals->push_back(effect);
+    }
+    return copies;
+}
+
+void CEffectsView::CopySelection(bool cut) {
+    CEffectPtrArray* buffer = CutBuffer();
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!buffer || !doc || !list) return;
+    int first = GetFirstSelected();
+    if (first < 0) return;
+    std::vector<CEffect*> originals;
+    std::vector<std::unique_ptr<CEffect>> copies = CopySelectedEffects(&originals);
+    std::vector<CEffect*> owned;
+    for (auto& copy : copies) owned.push_back(copy.release());
+    buffer->Copy(std::move(owned));
+    if (!cut) return;
+    for (CEffect* effect : originals) {
+        // Looked up by identity: removing one effect may take others along.
+        int row = list->GetIndex(effect);
+        if (row >= 0) doc->DeleteEffect(row);
+        m_pRowsModel->RemoveEffectRow(effect);  // when the removal was not announced
+    }
+    RefreshAll();
+    int count = GetItemCount();
+    if (count > 0) SelectAndFocus(first < count ? first : count - 1);
+}
+
+void CEffectsView::PasteEffects() {
+    CEffectPtrArray* buffer = CutBuffer();
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!buffer || !doc || !list) return;
+    WaitCursor wait;
+    int first = GetFirstSelected();
+    int place = first >= 0 ? first : list->GetCount();
+    ClearSelection();
+    std::vector<int> inserted;
+    for (const CEffect* source : buffer->GetArray()) {
+        CEffect* clone = CloneForList(source);
+        if (!clone) continue;
+        int row = doc->InsertEffect(place, clone, false);
+        if (row < 0) {
+            delete clone;
+            continue;
+        }
+        inserted.push_back(row);
+        ++place;
+    }
+    RefreshAll();
+    for (int row : inserted) SelectAndFocus(row);
+}
+
+CEffectsView::DeleteAnswer CEffectsView::AskDelete(const std::string& description, int count) {
+    if (m_askDelete) return m_askDelete(description, count);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete"),
+                    QString::fromStdString(plat::Format("Delete %s?", description.c_str())),
+                    QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* all = box.addButton(QStringLiteral("Yes to &All"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
+    all->setEnabled(count >= 2);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes) return DELETE_YES;
+    if (box.clickedButton() == all) return DELETE_YES_TO_ALL;
+    if (box.clickedButton() == no) return DELETE_NO;
+    return DELETE_CANCEL;
+}
+
+void CEffectsView::DeleteSelectedEffects() {
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!doc || !list) return;
+    WaitCursor wait;
+    plat::ItemView* control = GetListCtrl();
+    control->setUpdatesEnabled(false);
+    int first = GetFirstSelected();
+    std::vector<CEffect*> selected;
+    for (int row : SelectedRows())
+        if (CEffect* effect = list->GetEffect(row)) selected.push_back(effect);
+    int count = int(selected.size());
+    DeleteAnswer answer = DELETE_YES;
+    for (CEffect* effect : selected) {
+        if (answer == DELETE_CANCEL) break;
+        int row = list->GetIndex(effect);
+        if (row < 0) continue;  // went with an effect removed before it
+        if (answer != DELETE_YES_TO_ALL) answer = AskDelete(effect->GetDescription(), count);
+        if (answer != DELETE_YES && answer != DELETE_YES_TO_ALL) continue;
+        doc->DeleteEffect(row);
+        m_pRowsModel->RemoveEffectRow(effect);
+    }
+    control->setUpdatesEnabled(true);
+    RefreshAll();
+    ClearSelection();
+    int rows = GetItemCount();
+    if (first >= 0 && rows > 0) SelectAndFocus(first < rows ? first : rows - 1);
+}
+
+void CEffectsView::SelectAll() {
+    std::vector<int> rows(size_t(std::max(GetItemCount(), 0)));
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = int(i);
+    SelectItems(rows.data(), int(rows.size()));
+}
+
+void CEffectsView::PlaySample() {
+    CEffectsDoc* doc = GetDocument();
+    CEffect* effect = SingleSelectedEffect();
+    if (!doc || !effect || !CanPlaySample(effect)) return;
+    int row = GetFirstSelected();
+    doc->PlaySample(row);
+    RedrawItem(row);
+    CEffectsFrm* frame = Frame();
+    if (frame && frame->m_wndToolBar && IsPlaying(effect) &&
+        frame->m_wndToolBar->CommandToIndex(ID_STOP_SAMPLE) < 0)
+        frame->ShowStopButton();
+}
+
+void CEffectsView::StopSample() {
+    CEffect* effect = SingleSelectedEffect();
+    if (!effect) return;
+    int row = GetFirstSelected();
+    effect->Stop();
+    RedrawItem(row);
+    CEffectsFrm* frame = Frame();
+    if (frame && frame->m_wndToolBar && !IsPlaying(effect) &&
+        frame->m_wndToolBar->CommandToIndex(ID_PLAY_SAMPLE) < 0)
+        frame->ShowPlayButton();
+}
+
+void CEffectsView::SortByType() {
+    CEffectsDoc* doc = GetDocument();
+    if (!doc) return;
+    ClearSelection();
+    doc->SortByType();
+}
+
+void CEffectsView::SortByDescription() {
+    CEffectsDoc* doc = GetDocument();
+    if (!doc) return;
+    ClearSelection();
+    doc->SortByDescription();
+}
+
+bool CEffectsView::CheckIntegrity(std::string* message) {
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!doc || !list) return true;
+    bool passed;
+    {
+        WaitCursor wait;
+        passed = list->IntegrityCheck() == 1;
+    }
+    std::string title = doc->GetTitle();
+    std::string text;
+    if (passed) {
+        if (m_pIntegrityNotice) delete m_pIntegrityNotice.data();
+        text = plat::Format("%s has PASSED show integrity.", title.c_str());
+    } else {
+        text = plat::Format("%s has FAILED show integrity. Some effects are no longer valid.",
+                            title.c_str());
+    }
+    RefreshAll();
+    ShowStatusMessage(text);
+    if (message) *message = text;
+    return passed;
+}
+
+void CEffectsView::ShowIntegrityFailure() {
+    if (m_pIntegrityNotice) delete m_pIntegrityNotice.data();
+    CEffectsDoc* doc = GetDocument();
+    std::string title = doc ? doc->GetTitle() : std::string();
+    auto* notice =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Integrity Check Failure"),
+                        QString::fromStdString(plat::Format(kCueListFailure, title.c_str())),
+                        QMessageBox::Ok, this);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setModal(false);
+    m_pIntegrityNotice = notice;
+    notice->show();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void CEffectsView::OnColumnClick(int column) {
+    CEffectList* list = List();
+    if (!list || list->GetCount() <= 1 || !IsEditDesktop()) return;
+    if (column == CEffectsViewModel::COL_TYPE) {
+        ShowStatusMessage("Sorting by Type.");
+        SortByType();
+    } else if (column == CEffectsViewModel::COL_DESCRIPTION) {
+        ShowStatusMessage("Sorting by Description.");
+        SortByDescription();
+    }
+}
+
+void CEffectsView::OnListMousePress(QMouseEvent* event) {
+    QPoint at = event->position().toPoint();
+    int row = HitTestRow(at);
+    if (event->button() == Qt::LeftButton) {
+        m_bPressOnRow = row >= 0;
+        m_dragStart = at;
+        return;
+    }
+    if (event->button() != Qt::RightButton || m_bRightButtonGo || row < 0) return;
+    CEffectsDoc* doc = GetDocument();
+    if (!doc) return;
+    if (SelectedRows().size() > 1) ClearSelection();
+    SelectAndFocus(row);
+    doc->EditAttributes(row);
+    RedrawItem(row);
+}
+
+void CEffectsView::OnListMouseRelease(QMouseEvent*) {
+    m_bPressOnRow = false;
+    m_bDragging = false;
+}
+
+bool CEffectsView::eventFilter(QObject* watched, QEvent* event) {
+    // A drag starts once the pressed mouse has moved far enough; the move is
+    // then the drag's, not the list's.
+    if (watched == GetListCtrl()->viewport() && event->type() == QEvent::MouseMove) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (m_bPressOnRow && (move->buttons() & Qt::LeftButton) &&
+            (move->position().toPoint() - m_dragStart).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            m_bPressOnRow = false;
+            if (IsEditDesktop() && GetFirstSelected() >= 0) {
+                StartDrag();
+                return true;
+            }
+        }
+    }
+    return CListViewEx::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Drag source
+
+Qt::DropAction CEffectsView::StartDrag() {
+    if (!IsEditDesktop()) return Qt::IgnoreAction;
+    std::vector<CEffect*> dragged;
+    std::vector<std::unique_ptr<CEffect>> copies = CopySelectedEffects(&dragged);
+    if (copies.empty()) return Qt::IgnoreAction;
+    auto data = std::make_unique<CEffectDragData>(std::move(copies));
+    std::shared_ptr<const std::vector<bool>> taken = data->GetTakenRecord();
+    m_bDragging = true;
+    Qt::DropAction action;
+    if (m_runDrag) {
+        action = m_runDrag(std::move(data));
+    } else {
+        auto* drag = new QDrag(GetListCtrl());
+        drag->setMimeData(data.release());  // the drag owns it from here
+        action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
+    m_bDragging = false;
+    // Only the effects the target took leave this list on a move.
+    std::vector<CEffect*> moved;
+    if (action == Qt::MoveAction)
+        for (size_t i = 0; i < dragged.size() && i < taken->size(); ++i)
+            if ((*taken)[i]) moved.push_back(dragged[i]);
+    EndDrag(action, moved);
+    return action;
+}
+
+void CEffectsView::EndDrag(Qt::DropAction action, const std::vector<CEffect*>& moved) {
+    if (action != Qt::MoveAction) return;
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!doc || !list) return;
+    for (CEffect* effect : moved) {
+        // By identity: the pointer is compared, never followed, as the
+        // effect may have gone during the drag.
+        int row = list->GetIndex(effect);
+        if (row < 0) continue;
+        doc->DeleteEffect(row);
+        m_pRowsModel->RemoveEffectRow(effect);
+    }
+    RefreshAll();
+}
+
+// ---------------------------------------------------------------------------
+// Drop target
+
+Qt::DropAction CEffectsView::DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) {
+    if (!IsEditDesktop() || !data) return Qt::IgnoreAction;
+    if (m_bDragging && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
+        ShowStatusMessage("Use SHIFT during drag to drop in same view.");
+        return Qt::IgnoreAction;
+    }
+    const CEffectDragData* drag = CEffectDragData::FromMime(data);
+    bool effects = drag && drag->HasEffects();
+    bool command = drag && drag->GetCommand() != 0;
+    bool files = !effects && !command && !DroppedFiles(data).empty();
+    if (!effects && !command && !files) return Qt::IgnoreAction;
+    // A file manager deletes what it moved: dropped files are only ever copied.
+    if (files || command) return Qt::CopyAction;
+    return (modifiers & Qt::AltModifier) ? Qt::MoveAction : Qt::CopyAction;
+}
+
+void CEffectsView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!IsEditDesktop()) ShowStatusMessage("You can't drop anything in the Play Desktop.");
+    event->ignore();
+}
+
+void CEffectsView::OnDragEnter(QDragEnterEvent* event) {
+    if (!IsEditDesktop()) {
+        ShowStatusMessage("You can't drop anything in the Play Desktop.");
+        event->ignore();
+        return;
+    }
+    // Accepted for what it carries; each move decides whether it may drop.
+    const QMimeData* data = event->mimeData();
+    if (CEffectDragData::FromMime(data) || !DroppedFiles(data).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CEffectsView::OnDragOver(QDragMoveEvent* event) {
+    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
+    if (action == Qt::IgnoreAction) {
+        SetDropHighlight(-1);
+        event->ignore();
+        return;
+    }
+    SetDropHighlight(HitTestRow(event->position().toPoint()));
+    event->setDropAction(action);
+    event->accept();
+}
+
+void CEffectsView::OnDragLeave(QDragLeaveEvent*) {
+    SetDropHighlight(-1);
+}
+
+void CEffectsView::OnDrop(QDropEvent* event) {
+    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
+    SetDropHighlight(-1);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    WaitCursor wait;
+    int row = HitTestRow(event->position().toPoint());
+    int place = row >= 0 ? row : GetItemCount();
+    DoDrop(event->mimeData(), place);
+    event->setDropAction(action);
+    event->accept();
+}
+
+bool CEffectsView::DoDrop(const QMimeData* data, int place) {
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!doc || !list || !data) return false;
+    const CEffectDragData* drag = CEffectDragData::FromMime(data);
+
+    if (drag && drag->HasEffects()) {
+        ClearSelection();
+        std::vector<const CEffect*> effects = drag->GetEffects();
+        std::vector<int> inserted;
+        for (size_t i = 0; i < effects.size(); ++i) {
+            CEffect* clone = CloneForList(effects[i]);
+            if (!clone) continue;
+            int row = doc->InsertEffect(place, clone, false);
+            if (row < 0) {
+                delete clone;
+                continue;
+            }
+            drag->MarkTaken(i);
+            inserted.push_back(row);
+            ++place;
+        }
+        RefreshAll();
+        for (int row : inserted) SelectAndFocus(row);
+        return !inserted.empty();
+    }
+
+    std::vector<QString> files = drag ? std::vector<QString>() : DroppedFiles(data);
+    if (!files.empty()) {
+        std::vector<int> added;
+        for (const QString& file : files) {
+            int type = TypeOfDroppedFile(file);
+            if (type == EFFECT_NONE) continue;
+            int row = doc->AddEffect(place, type, "", file.toStdString(), false);
+            if (row < 0) continue;
+            added.push_back(row);
+            ++place;
+        }
+        RefreshAll();
+        ClearSelection();
+        SelectItems(added.data(), int(added.size()));
+        if (!added.empty()) EnsureVisible(added.back());
+        return true;
+    }
+
+    if (drag && drag->GetCommand() != 0) {
+        plat::UINT command = drag->GetCommand();
+        ClearSelection();
+        SelectAndFocus(place);
+        // Runs once the drop is over, with the new row at the drop place.
+        QMetaObject::invokeMethod(
+            this, [this, command] { OnCmdMsg(command, plat::CN_COMMAND, nullptr); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}

@@ -5,8 +5,11 @@
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
+#include "engine/core/FadeEffect.h"
 #include "engine/core/PlugInEffect.h"
+#include "engine/core/StopEffect.h"
 #include "engine/core/TimeCodeClock.h"
+#include "engine/core/TriggerEffect.h"
 #include "platform/core/Files.h"
 
 // ---------------------------------------------------------------------------
@@ -246,6 +249,76 @@ void CEffectList::CollectRemoval(CEffect* effect, std::vector<CEffect*>& removal
             }
         }
     }
+}
+
+namespace {
+
+bool Contains(const std::vector<CEffect*>& effects, const CEffect* effect) {
+    return std::find(effects.begin(), effects.end(), effect) != effects.end();
+}
+
+// What DropTarget would answer, asked without letting it drop the
+// reference: whether `e` goes when `removed` goes after `removal`.
+bool LosesPurposeWith(CEffect* e, const CEffect* removed, const std::vector<CEffect*>& removal) {
+    if (const auto* fade = dynamic_cast<const CFadeEffect*>(e))
+        return fade->GetTargetAsSet() == removed && fade->m_pOwnerList &&
+               fade->m_pOwnerList->GetIndex(removed) >= 0;
+    if (const auto* stop = dynamic_cast<const CStopEffect*>(e)) {
+        // A stop goes with its last target.
+        bool named = false;
+        for (int i = 0; i < stop->GetEntryCount(); ++i) {
+            const CEffect* target = stop->GetEntry(i);
+            if (target == removed)
+                named = true;
+            else if (target && !Contains(removal, target))
+                return false;
+        }
+        return named;
+    }
+    if (auto* trigger = dynamic_cast<CTriggerEffect*>(e))
+        return trigger->GetTargetEffect() == removed;
+    return false;  // restarts keep their row; other effects name no target
+}
+
+void PreviewRemoval(CEffect* effect, const CEffectList* self, std::vector<CEffect*>& removal);
+
+void PreviewFollowers(CEffect* effect, const CEffectList* self, std::vector<CEffect*>& removal) {
+    const CEffectList* list = effect->m_pOwnerList;
+    int i = list ? list->GetIndex(effect) : -1;
+    if (i < 0) return;
+    for (int next = i + 1; list->IsAutofollow(next) || list->IsWait(next); ++next)
+        PreviewRemoval(list->GetEffect(next), self, removal);
+}
+
+// The same walk as CollectRemoval, in the same order.
+void PreviewRemoval(CEffect* effect, const CEffectList* self, std::vector<CEffect*>& removal) {
+    if (!effect || Contains(removal, effect)) return;
+    removal.push_back(effect);
+    std::vector<const CEffectList*> lists;
+    if (CEffectEngine* engine = GetEffectEngine())
+        lists.assign(engine->GetLists().begin(), engine->GetLists().end());
+    if (std::find(lists.begin(), lists.end(), self) == lists.end()) lists.push_back(self);
+    for (const CEffectList* list : lists) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CEffect* e = list->GetEffect(i);
+            if (e == effect || Contains(removal, e)) continue;
+            if (LosesPurposeWith(e, effect, removal)) {
+                PreviewRemoval(e, self, removal);
+                PreviewFollowers(e, self, removal);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<CEffect*> CEffectList::ListRemoval(const CEffect* effect) const {
+    std::vector<CEffect*> removal;
+    CEffect* row = GetEffect(GetIndex(effect));
+    if (!row) return removal;
+    PreviewRemoval(row, this, removal);
+    PreviewFollowers(row, this, removal);
+    return removal;
 }
 
 int CEffectList::RemoveEffect(CEffect* effect) {

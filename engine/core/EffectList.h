@@ -36,6 +36,11 @@ public:
     int ReplaceEffect(int index, CEffect* replacement);
     int RemoveEffect(CEffect* effect);
     int RemoveEffect(int index);
+    // What RemoveEffect(effect) would take, the effect first, then the
+    // following autofollow and wait rows and the effects (of any open list)
+    // that lose their purpose with it; nothing changes. Empty when the effect
+    // is not a row of this list.
+    std::vector<CEffect*> ListRemoval(const CEffect* effect) const;
     void RemoveAll();
 
     // Lookups.

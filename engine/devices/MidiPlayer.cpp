@@ -246,12 +246,21 @@ void CMidiPlayer::Tick() {
                 case MIDI_TRACK_PAUSED:
                     NoteOffAll(track);
                     break;
-                case MIDI_TRACK_PLAYING:
-                    PlayTrack(track);
+                case MIDI_TRACK_PLAYING: {
+                    // The window moves by the time that really passed since the
+                    // track's last tick: a late timer tick then shifts no event.
+                    const std::uint64_t elapsed =
+                        entry.lastTickUs != 0 && m_nowUs > entry.lastTickUs
+                            ? std::min<std::uint64_t>(m_nowUs - entry.lastTickUs, 10 * kTickUs)
+                            : std::uint64_t(kTickUs);
+                    entry.lastTickUs = m_nowUs;
+                    PlayTrack(track, elapsed);
                     break;
+                }
                 default:
                     break;
             }
+            if (track.GetPlayState() != MIDI_TRACK_PLAYING) entry.lastTickUs = 0;
         }
         if (entry.retiring && Finish(entry)) {
             m_tracks.erase(m_tracks.begin() + std::ptrdiff_t(i));
@@ -280,9 +289,12 @@ bool CMidiPlayer::Finish(const Entry& entry) {
 
 // Plays what falls due before the next tick. The accumulator holds the ticks
 // from the last event played to the end of this tick's window, so an event
-// due in it lies (accumulator - delta) ticks before that end.
-void CMidiPlayer::PlayTrack(CMidiTrack& track) {
-    double acc = track.GetTickAccumulator() + track.GetTicksPer10Ms();
+// due in it lies (accumulator - delta) ticks before that end. The window's
+// end moves on by the time that passed since the track's last tick.
+void CMidiPlayer::PlayTrack(CMidiTrack& track, std::uint64_t elapsedUs) {
+    double acc = track.GetTickAccumulator() +
+                 (elapsedUs == std::uint64_t(kTickUs) ? track.GetTicksPer10Ms()
+                                                      : track.GetTicksPerMs() * double(elapsedUs) / 1000.0);
     const std::size_t count = track.GetEventCount();
     for (;;) {
         const std::size_t index = track.GetEventIndex();

@@ -81,6 +81,7 @@ private:
         bool retiring = false;  // out of play, waiting for its long messages
         int finalState = MIDI_TRACK_IDLE;
         bool notify = false;
+        std::uint64_t lastTickUs = 0;  // the tick that last played it, 0 while not playing
     };
     struct LongMessage {
         plat::midi::MidiHeader header;
@@ -88,7 +89,7 @@ private:
         const CMidiTrack* track = nullptr;  // compared only, never followed
     };
 
-    void PlayTrack(CMidiTrack& track);
+    void PlayTrack(CMidiTrack& track, std::uint64_t elapsedUs);
     void SendTrackLong(CMidiTrack& track, std::int64_t delayUs);
     bool SendLong(std::vector<std::uint8_t> data, const CMidiTrack* track, std::int64_t delayUs);
     void OnDone(plat::midi::MidiHeader* header);

@@ -24,14 +24,31 @@
 #include "app/MainFrame.h"
 #include "app/ProgressStatusBar.h"
 #include "app/SplashWnd.h"
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/EffectTypes.h"
+#include "engine/core/FadeEffect.h"
+#include "engine/core/RestartEffect.h"
+#include "engine/core/StopEffect.h"
+#include "engine/core/TriggerEffect.h"
+#include "engine/devices/SoundDeviceList.h"
 #include "engine/sheets/EffectProperty.h"
+#include "engine/sheets/TriggerPage.h"
+#include "lists/CuesDoc.h"
+#include "lists/CuesFrm.h"
+#include "lists/CuesView.h"
+#include "lists/EffectsDoc.h"
+#include "lists/EffectsFrm.h"
+#include "lists/EffectsView.h"
+#include "platform/audio/NullDevice.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/App.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
-#include "platform/ui/EventLoop.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/EventLoop.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ItemViews.h"
 #include "platform/ui/Menu.h"
@@ -103,15 +120,23 @@ struct MainWindow {
         main = new MDIFrameWnd;
         app.m_pMainWnd = main;
         BuildMenuBar(main->menuBar(),
-                     {{0, "&File", {{ID_FILE_NEW, "&New\tCtrl+N", {}}, {ID_FILE_OPEN, "&Open...\tCtrl+O", {}},
-                                    {ID_FILE_SAVE, "&Save\tCtrl+S", {}}, {}, {ID_APP_EXIT, "E&xit", {}}}},
+                     {{0,
+                       "&File",
+                       {{ID_FILE_NEW, "&New\tCtrl+N", {}},
+                        {ID_FILE_OPEN, "&Open...\tCtrl+O", {}},
+                        {ID_FILE_SAVE, "&Save\tCtrl+S", {}},
+                        {},
+                        {ID_APP_EXIT, "E&xit", {}}}},
                       {0, "&Edit", {{32905, "&Delete", {}}}},
                       {0, "&View", {{32852, "&Time Code", {}}}},
                       {0, "&Window", {{33133, "&Next View\tF6", {}}}}},
                      main);
         auto* tools = new ToolBar("Main");
-        tools->SetButtons({{ID_FILE_NEW, {}, "New"}, {ID_FILE_OPEN, {}, "Open"}, {ID_FILE_SAVE, {}, "Save"},
-                           {ID_SEPARATOR, {}, {}}, {32871, {}, "Panic"}},
+        tools->SetButtons({{ID_FILE_NEW, {}, "New"},
+                           {ID_FILE_OPEN, {}, "Open"},
+                           {ID_FILE_SAVE, {}, "Save"},
+                           {ID_SEPARATOR, {}, {}},
+                           {32871, {}, "Panic"}},
                           main);
         main->AddToolBar(tools);
         status = new CProgressStatusBar;
@@ -122,7 +147,8 @@ struct MainWindow {
         main->SetStatusBar(status);
         main->resize(900, 560);
         auto t = std::make_unique<DocTemplate>(
-            1, "\nCues\nCues\nCue Lists (*.kiv)\n.kiv\n", [] { return std::make_unique<SampleDoc>(); },
+            1, "\nCues\nCues\nCue Lists (*.kiv)\n.kiv\n",
+            [] { return std::make_unique<SampleDoc>(); },
             [this] {
                 auto* f = new MDIChildWnd;
                 f->Create(main);
@@ -192,6 +218,177 @@ bool SnapProgram(const QString& path) {
 #endif
 }
 
+// An effects list in its window, as the operator builds a show from it: one
+// sound selected, one whose file is missing.
+bool SnapEffectsList(const QString& path) {
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    WinApp app;
+    auto* main = new MDIFrameWnd;
+    app.m_pMainWnd = main;
+    main->resize(760, 420);
+    auto* frame = new CEffectsFrm;
+    frame->CreateFrame(main, "Effects");
+    CEffectsDoc doc;
+    doc.m_bAutoDelete = false;
+    doc.SetTitle("Library.sounds");
+    const std::pair<int, const char*> rows[] = {{EFFECT_WAVE, "Thunder, far away"},
+                                                {EFFECT_WAVE, "Rain on the roof"},
+                                                {EFFECT_MIDI_SEQUENCE, "Overture (orchestra)"},
+                                                {EFFECT_WAVE, "Door slam"},
+                                                {EFFECT_MIDI_COMMAND, "Lights: scene 4"},
+                                                {EFFECT_WAVE, "Crowd murmur (loop)"}};
+    for (auto [type, description] : rows) {
+        CEffect* effect = doc.GetList()->CreateEffect(type);
+        if (effect == nullptr) continue;
+        effect->m_strDescription = description;
+        doc.InsertEffect(doc.GetList()->GetCount(), effect, false);
+    }
+    if (CEffect* missing = doc.GetList()->GetEffect(3)) missing->m_bError = 1;
+    auto* view = new CEffectsView;
+    frame->SetView(view);
+    doc.AddView(view);
+    frame->MoveWindow(RECT{10, 10, 560, 300});
+    main->show();
+    frame->ActivateFrame(1);
+    view->OnInitialUpdate();
+    view->SelectAndFocus(1);
+    frame->OnIdleUpdateCmdUI();
+    bool ok = Snap(main, path);
+    view->DetachFromDocument();
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete main;
+    SetProfile(nullptr);
+    return ok;
+}
+
+// The demo show in its cue list window while two of its cues play, on a
+// silent output (nothing needs a sound card). The Status and Type columns
+// are shown, as an operator running the show would have them.
+bool SnapCueList(const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "cue-list-view: built without the demo show\n");
+    (void)path;
+    return false;
+#else
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    profile.WriteProfileInt("Settings", "CueStatusColumn", 1);
+    profile.WriteProfileInt("Settings", "TypeColumn", 1);
+    AttachMessageLoopToQt();
+    bool ok = false;
+    {
+        CEffectEngine engine;
+        engine.SetOutputDeviceList(
+            CSubMixer::MODE_WAVE,
+            std::make_unique<CSoundDeviceList>(
+                &engine, 0, std::vector<plat::audio::DeviceEntry>{{"Silent output", "silent"}},
+                [](const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
+                    return std::make_unique<plat::audio::NullDevice>(entry.description);
+                }));
+        WinApp app;
+        auto* main = new MDIFrameWnd;
+        app.m_pMainWnd = main;
+        main->resize(760, 420);
+        auto* frame = new CCuesFrm;
+        frame->CreateFrame(main, "Cues");
+        auto doc = std::make_unique<CCuesDoc>();
+        doc->m_bAutoDelete = false;
+        if (doc->OnOpenDocument(KIV_DEMO_SHOW)) {
+            doc->SetTitle("Demo.kiv");
+            auto* view = new CCuesView;
+            frame->SetView(view);
+            doc->AddView(view);
+            frame->MoveWindow(RECT{10, 10, 620, 300});
+            main->show();
+            frame->ActivateFrame(1);
+            view->OnInitialUpdate();
+            // GO on the first tone (its autofollow arms the second) and on the drone.
+            doc->SelectCue(0);
+            doc->OnListGo();
+            doc->Go(4);
+            QTest::qWait(1600);
+            doc->UpdatePlayingStatus();
+            frame->OnIdleUpdateCmdUI();
+            ok = Snap(main, path);
+            doc->Panic();
+            view->DetachFromDocument();
+        }
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        doc.reset();
+        delete main;
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
+// The effect property sheet of one of the control cues of a small show:
+// two sounds, then a fade, a stop, a restart and a trigger on them.
+bool SnapControlSheet(int type, const QString& path) {
+    MemoryProfile profile;
+    SetProfile(&profile);
+    bool ok = false;
+    {
+        CEffectEngine engine;
+        plat::Window owner;
+        owner.Create("CuesDoc", nullptr, 0);
+        auto* list = new CEffectList(&owner, 0);  // deleted with its owner
+        list->SetName("Act One");
+        list->SetListLetter("A");
+        auto add = [&](int t, const char* cue, const char* description) -> CEffect* {
+            CEffect* e = list->CreateEffect(t);
+            if (!e) return nullptr;
+            e->m_strCueNumber = cue;
+            e->m_strDescription = description;
+            int last = list->GetCount() - 1;
+            list->InsertEffect(last >= 0 && list->GetType(last) == EFFECT_END ? last : last + 1, e);
+            return e;
+        };
+        CEffect* music = add(EFFECT_WAVE, "1", "Preshow music (house open)");
+        CEffect* rain = add(EFFECT_WAVE, "2", "Rain, steady");
+        auto* fade = static_cast<CFadeEffect*>(add(EFFECT_FADE, "3", ""));
+        auto* stop = static_cast<CStopEffect*>(add(EFFECT_STOP, "4", ""));
+        auto* restart = static_cast<CRestartEffect*>(add(EFFECT_RESTART, "5", ""));
+        auto* trigger = static_cast<CTriggerEffect*>(add(EFFECT_TRIGGER, "6", ""));
+        if (music && rain && fade && stop && restart && trigger) {
+            fade->SetTarget(music);
+            fade->SetDuration(5000);
+            fade->SetFadeType(CFadeEffect::FADE_LOG);
+            stop->AddTarget(music);
+            stop->AddTarget(rain);
+            restart->SetTarget(music);
+            restart->m_bSetTimeCode = 1;
+            restart->m_nMinutes = 10;
+            trigger->m_strListName = "Act One";
+            trigger->m_nAction = ACTION_PLAY_EFFECT;
+            trigger->SetTarget(rain);
+            for (CEffect* e : {static_cast<CEffect*>(fade), static_cast<CEffect*>(stop),
+                               static_cast<CEffect*>(restart), static_cast<CEffect*>(trigger)})
+                e->RefreshDescription();
+            CEffect* effect = type == EFFECT_FADE      ? static_cast<CEffect*>(fade)
+                              : type == EFFECT_STOP    ? static_cast<CEffect*>(stop)
+                              : type == EFFECT_RESTART ? static_cast<CEffect*>(restart)
+                                                       : static_cast<CEffect*>(trigger);
+            std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+            {
+                CEffectProperty sheet(effect, copy.get());
+                sheet.Create();
+                ok = Snap(&sheet, path);
+                sheet.PressButton(plat::IDCANCEL);
+            }
+        }
+        owner.DestroyWindow();
+    }
+    SetProfile(nullptr);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,38 +400,94 @@ int main(int argc, char** argv) {
     QDir out(argv[1]);
     out.mkpath(".");
     std::map<std::string, std::function<bool(const QString&)>> windows = {
-        {"main-frame", [](const QString& path) {
+        {"main-frame",
+         [](const QString& path) {
              MainWindow w;
              return Snap(w.main, path);
          }},
-        {"main-frame-progress", [](const QString& path) {
+        {"main-frame-progress",
+         [](const QString& path) {
              MainWindow w;
              w.status->ShowProgress(true);
              w.status->SetProgressText("Loading workspace...");
              return Snap(w.main, path);
          }},
         {"program", SnapProgram},
-        {"splash", [](const QString& path) {
+        {"splash",
+         [](const QString& path) {
              CSplashWnd::EnableSplashScreen(true);
              CSplashWnd::ShowSplashScreen(nullptr);
              return g_pSplashWnd != nullptr && Snap(g_pSplashWnd, path);
          }},
-        {"property-sheet", [](const QString& path) {
+        {"sheet-fade", [](const QString& path) { return SnapControlSheet(EFFECT_FADE, path); }},
+        {"sheet-stop", [](const QString& path) { return SnapControlSheet(EFFECT_STOP, path); }},
+        {"sheet-restart",
+         [](const QString& path) { return SnapControlSheet(EFFECT_RESTART, path); }},
+        {"sheet-trigger",
+         [](const QString& path) { return SnapControlSheet(EFFECT_TRIGGER, path); }},
+        {"sheet-wait",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             bool ok = false;
+             {
+                 CEffectList list(nullptr, CEffectList::LIST_CUES);
+                 CEffect* wait = list.CreateEffect(EFFECT_WAIT);
+                 wait->m_strCueNumber = "5";
+                 wait->SetDuration(2500);
+                 wait->RefreshDescription();
+                 list.InsertEffect(0, wait);
+                 std::unique_ptr<CEffect> copy(list.CreateEffect(wait));
+                 CEffectProperty sheet(wait, copy.get());
+                 sheet.Create();
+                 ok = Snap(&sheet, path);
+                 sheet.PressButton(IDCANCEL);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"trigger-page",
+         [](const QString& path) {
+             CEffect effect;
+             effect.m_bTimeCode = 1;
+             effect.m_nStampMinutes = 12;
+             effect.m_nStampSeconds = 30;
+             effect.m_bHotKey = 1;
+             effect.m_hotKey.m_bCtrl = 1;
+             effect.m_hotKey.m_nVirtualKey = 0x74;  // F5
+             effect.m_bHotMidi = 1;
+             effect.m_hotMidi.m_nStatus = 0x90;
+             effect.m_hotMidi.m_nData1 = 60;
+             effect.m_hotMidi.m_nData2 = 100;
+             std::unique_ptr<CEffect> copy(effect.Clone());
+             PropertySheet sheet("Effect Properties");
+             CTriggerPage page(&effect, copy.get());
+             sheet.AddPage(&page);
+             sheet.Create();
+             return Snap(&sheet, path);
+         }},
+        {"property-sheet",
+         [](const QString& path) {
              PropertySheet sheet("Effect Properties");
              SamplePage page;
              sheet.AddPage(&page);
              sheet.Create();
              return Snap(&sheet, path);
          }},
-        {"cues-colors", [](const QString& path) {
+        {"cues-colors",
+         [](const QString& path) {
              CCuesColorsDlg dialog;
              return Snap(&dialog, path);
          }},
-        {"effects-colors", [](const QString& path) {
+        {"effects-colors",
+         [](const QString& path) {
              CEffectsColorsDlg dialog;
              return Snap(&dialog, path);
          }},
-        {"color-button", [](const QString& path) {
+        {"effects-list-view", SnapEffectsList},
+        {"cue-list-view", SnapCueList},
+        {"color-button",
+         [](const QString& path) {
              CColorButton button;
              button.m_crFace = 0x00C000;
              button.m_crText = 0xFFFFFF;

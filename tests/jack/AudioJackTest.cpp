@@ -2,16 +2,15 @@
 // under a private name. A test client of our own captures what a device plays.
 // Skipped where no such server answers.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "platform/audio/DeviceEnumerator.h"
+#include "tests/jack/JackAudioCapture.h"
 #include "tests/platform/AudioFixtures.h"
 
 namespace {
@@ -21,49 +20,7 @@ using plat::audio::DeviceEntry;
 using plat::audio::DeviceEnumerator;
 using plat::audio::DS_OK;
 
-// A JACK client with one input port that records what arrives, in its
-// process callback, into memory allocated beforehand.
-class Capture {
-public:
-    explicit Capture(const std::string& name) : frames_(48000 * 4) {
-        jack_status_t status{};
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-        if (!client_) return;
-        port_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &Capture::Process, this);
-        if (!port_ || jack_activate(client_) != 0) Close();
-    }
-    ~Capture() { Close(); }
-
-    bool IsOpen() const { return client_ != nullptr; }
-    jack_client_t* Client() const { return client_; }
-    std::string PortName() const { return jack_port_name(port_); }
-    size_t Count() const { return count_.load(); }
-    // Frames recorded so far (up to the capacity).
-    std::vector<float> Frames() const {
-        return std::vector<float>(frames_.begin(), frames_.begin() + long(Count()));
-    }
-
-private:
-    static int Process(jack_nframes_t n, void* self) {
-        auto* c = static_cast<Capture*>(self);
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(c->port_, n));
-        size_t at = c->count_.load();
-        const size_t take = std::min<size_t>(n, c->frames_.size() - at);
-        std::copy(in, in + take, c->frames_.begin() + long(at));
-        c->count_.store(at + take);
-        return 0;
-    }
-    void Close() {
-        if (client_) jack_client_close(client_);
-        client_ = nullptr;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
-    std::vector<float> frames_;
-    std::atomic<size_t> count_{0};
-};
+using kivtest::jack::AudioCapture;
 
 class AudioJackTest : public ::testing::Test {
 protected:
@@ -71,11 +28,12 @@ protected:
 
     void SetUp() override {
         if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
-        capture_ = std::make_unique<Capture>("kivcapture-" + std::to_string(::getpid()));
+        capture_ = std::make_unique<AudioCapture>("kivcapture-" + std::to_string(::getpid()), 1,
+                                                  48000 * 4);
         if (!capture_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
     }
 
-    std::unique_ptr<Capture> capture_;
+    std::unique_ptr<AudioCapture> capture_;
 };
 
 TEST_F(AudioJackTest, TheServersOutputIsListed) {
@@ -108,9 +66,7 @@ TEST_F(AudioJackTest, APlayedBufferIsHeardOnTheServer) {
     const WaveFormat format = WaveFormat::Pcm(output.samplesPerSec, 2, 16);
     auto buffer = MakeBuffer(*device, format, ramp);
     ASSERT_EQ(buffer->Play(true), DS_OK);
-    ASSERT_EQ(jack_connect(capture_->Client(), (clientName + ":outport 0").c_str(),
-                           capture_->PortName().c_str()),
-              0);
+    ASSERT_TRUE(capture_->Connect(clientName + ":outport 0"));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (capture_->Count() < output.samplesPerSec && std::chrono::steady_clock::now() < deadline)
@@ -119,22 +75,10 @@ TEST_F(AudioJackTest, APlayedBufferIsHeardOnTheServer) {
     ASSERT_GE(heard.size(), output.samplesPerSec);
 
     // From the first frame that arrived every sample is one of the ramp,
-    // exactly, and the ramp goes on frame by frame. A cycle the server drops
-    // under load (an xrun) breaks a run: the longest one must last.
-    const auto first = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0; });
-    ASSERT_NE(first, heard.end());
-    size_t longest = 0, run = 0;
-    float previous = 0;
-    for (auto it = first; it != heard.end(); ++it) {
-        const float v = *it * 32768;
-        ASSERT_EQ(v, std::nearbyint(v)) << "not a 16-bit sample at " << (it - first);
-        ASSERT_TRUE(v >= -10000 && v < 10000) << v;
-        const bool follows = run > 0 && (v == previous + 1 || (v == -10000 && previous == 9999));
-        run = follows ? run + 1 : 1;
-        longest = std::max(longest, run);
-        previous = v;
-    }
-    EXPECT_GE(longest, output.samplesPerSec / 4);
+    // exactly, and the ramp goes on frame by frame; the longest run must last.
+    kivtest::jack::RampRuns runs;
+    ASSERT_NO_FATAL_FAILURE(kivtest::jack::MeasureRamp(heard, false, &runs));
+    EXPECT_GE(runs.longest, output.samplesPerSec / 4);
 
     plat::DWORD status = 0;
     ASSERT_EQ(buffer->GetStatus(&status), DS_OK);

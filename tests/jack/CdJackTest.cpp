@@ -3,82 +3,22 @@
 // the engine's drive list on the server, and a client of our own captures
 // both channels. Skipped where no such server answers.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <thread>
+#include <memory>
+#include <vector>
 
-#include "engine/core/EffectEngine.h"
-#include "engine/core/EffectList.h"
 #include "engine/devices/CDDriveList.h"
 #include "engine/devices/DiscEffect.h"
-#include "engine/devices/SoundDeviceList.h"
-#include "platform/audio/DeviceEnumerator.h"
-#include "platform/core/Profile.h"
-#include "platform/core/Window.h"
 #include "support/CdImage.h"
-#include "tests/platform/AudioFixtures.h"
+#include "tests/jack/JackAudioCapture.h"
+#include "tests/jack/JackEngineFixture.h"
 
 namespace {
-
-using plat::audio::DeviceEntry;
-
-// A JACK client with a left and a right input that records what arrives,
-// in its process callback, into memory allocated beforehand.
-class StereoCapture {
-public:
-    explicit StereoCapture(const std::string& name) {
-        for (auto& c : frames_) c.resize(48000 * 8);
-        jack_status_t status{};
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-        if (!client_) return;
-        ports_[0] =
-            jack_port_register(client_, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        ports_[1] =
-            jack_port_register(client_, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &StereoCapture::Process, this);
-        if (!ports_[0] || !ports_[1] || jack_activate(client_) != 0) Close();
-    }
-    ~StereoCapture() { Close(); }
-
-    bool IsOpen() const { return client_ != nullptr; }
-    bool Connect(const std::string& from, int channel) {
-        return jack_connect(client_, from.c_str(), jack_port_name(ports_[channel])) == 0;
-    }
-    uint32_t Rate() const { return jack_get_sample_rate(client_); }
-    std::vector<float> Channel(int c) const {
-        return std::vector<float>(frames_[c].begin(), frames_[c].begin() + long(count_.load()));
-    }
-
-private:
-    static int Process(jack_nframes_t n, void* self) {
-        auto* c = static_cast<StereoCapture*>(self);
-        const size_t at = c->count_.load();
-        const size_t take = std::min<size_t>(n, c->frames_[0].size() - at);
-        for (int ch = 0; ch < 2; ++ch) {
-            const auto* in = static_cast<const float*>(jack_port_get_buffer(c->ports_[ch], n));
-            std::copy(in, in + take, c->frames_[ch].begin() + long(at));
-        }
-        c->count_.store(at + take);
-        return 0;
-    }
-    void Close() {
-        if (client_) jack_client_close(client_);
-        client_ = nullptr;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* ports_[2] = {};
-    std::vector<float> frames_[2];
-    std::atomic<size_t> count_{0};
-};
 
 // Power of one frequency in a stretch of samples (Goertzel).
 double Power(const std::vector<float>& x, size_t from, size_t count, double hz, double rate) {
@@ -92,32 +32,14 @@ double Power(const std::vector<float>& x, size_t from, size_t count, double hz, 
     return s1 * s1 + s2 * s2 - k * s1 * s2;
 }
 
-class CdJackTest : public ::testing::Test {
+class CdJackTest : public kivtest::jack::EngineFixture<> {
 protected:
-    kivtest::audio::JackTurn turn_;
-
     void SetUp() override {
         if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
-        const std::string tag = std::to_string(::getpid());
-        capture_ = std::make_unique<StereoCapture>("kivcdcapture-" + tag);
+        capture_ =
+            std::make_unique<kivtest::jack::AudioCapture>("kivcdcapture-" + Tag(), 2, 48000 * 8);
         if (!capture_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
-        char folder[] = "/tmp/kivcd-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(folder));
-        folder_ = folder;
-
-        plat::MessageLoop::SetUiThread();
-        plat::SetProfile(&profile_);
-        profile_.WriteProfileInt("DSWave", "Samples", int(capture_->Rate()));
-        ResetWaveSettings();
-        doc_.Create("MessageWnd", nullptr, 0);
-        engine_ = std::make_unique<CEffectEngine>();
-        audioClient_ = "kivcdaudio-" + tag;
-        plat::audio::DeviceEnumerator::SetClientName(audioClient_);
-        engine_->SetOutputDeviceList(
-            CSubMixer::MODE_WAVE,
-            std::make_unique<CSoundDeviceList>(
-                nullptr, 0, std::vector<DeviceEntry>{{"system (JACK)", "jack:system"}},
-                [](const DeviceEntry& e) { return plat::audio::DeviceEnumerator::Open(e); }));
+        ASSERT_NO_FATAL_FAILURE(StartEngine("kivcd", capture_->Rate()));
         engine_->m_masterMixer.SetVolumeLeft(1, CChannelMixer::kFullLevel);
         engine_->m_masterMixer.SetVolumeRight(1, CChannelMixer::kFullLevel);
 
@@ -130,41 +52,14 @@ protected:
         list_ = new CEffectList(&doc_, CEffectList::LIST_CUES);
     }
 
-    void TearDown() override {
-        if (list_) list_->Panic();
-        plat::MessageLoop::Pump();
-        delete list_;
+    void ReleaseDevices() override {
         SetCDDriveList(nullptr);
         drives_.reset();
-        engine_.reset();
-        doc_.DestroyWindow();
-        plat::MessageLoop::Pump();
-        plat::audio::DeviceEnumerator::SetClientName("KIV");
-        ResetWaveSettings();
-        plat::SetProfile(nullptr);
-        std::error_code error;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
     }
 
-    static bool PumpUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            plat::MessageLoop::Pump();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    std::unique_ptr<StereoCapture> capture_;
-    std::string folder_, audioClient_;
-    plat::MemoryProfile profile_;
-    plat::Window doc_;
-    std::unique_ptr<CEffectEngine> engine_;
+    std::unique_ptr<kivtest::jack::AudioCapture> capture_;
     kivtest::CdImage image_;
     std::unique_ptr<CCDDriveList> drives_;
-    CEffectList* list_ = nullptr;
 };
 
 TEST_F(CdJackTest, TrackTwoFromFiveSecondsForThreeIsHeardAsTheImageHasIt) {
@@ -189,7 +84,7 @@ TEST_F(CdJackTest, TrackTwoFromFiveSecondsForThreeIsHeardAsTheImageHasIt) {
     PumpUntil([] { return false; }, std::chrono::milliseconds(300));
 
     const double rate = capture_->Rate();
-    const std::vector<float> left = capture_->Channel(0), right = capture_->Channel(1);
+    const std::vector<float> left = capture_->Frames(0), right = capture_->Frames(1);
     // The right channel of the image is never silent: it marks the sound.
     const auto first = size_t(
         std::find_if(right.begin(), right.end(), [](float v) { return v != 0; }) - right.begin());

@@ -17,13 +17,38 @@
 
 namespace kivtest::jack {
 
+// One event as it reached the server: its absolute frame, its size and up
+// to kBytes of its first bytes.
+template <std::size_t kBytes>
+struct MidiEvent {
+    jack_nframes_t frame;
+    std::uint8_t size;
+    std::array<std::uint8_t, kBytes> bytes;
+    std::vector<std::uint8_t> Data() const {
+        return std::vector<std::uint8_t>(bytes.begin(),
+                                         bytes.begin() + std::min<std::size_t>(size, kBytes));
+    }
+};
+
+// Records the events of one period's MIDI input buffer, whose first frame
+// is `start`, into events[at..]; returns the new count. For process callbacks.
+template <std::size_t kBytes, std::size_t kEvents>
+std::size_t RecordMidi(void* buffer, jack_nframes_t start,
+                       std::array<MidiEvent<kBytes>, kEvents>& events, std::size_t at) {
+    for (std::uint32_t i = 0; i < jack_midi_get_event_count(buffer) && at < kEvents; ++i) {
+        jack_midi_event_t e;
+        if (jack_midi_event_get(&e, buffer, i) != 0) continue;
+        MidiEvent<kBytes>& out = events[at++];
+        out.frame = start + e.time;
+        out.size = std::uint8_t(std::min<std::size_t>(e.size, 255));
+        std::copy(e.buffer, e.buffer + std::min<std::size_t>(e.size, kBytes), out.bytes.begin());
+    }
+    return at;
+}
+
 class MidiCapture {
 public:
-    struct Event {
-        jack_nframes_t frame;
-        std::uint8_t size;
-        std::array<std::uint8_t, 8> bytes;
-    };
+    using Event = MidiEvent<8>;
 
     explicit MidiCapture(const std::string& name) {
         jack_status_t status{};
@@ -53,17 +78,8 @@ private:
     static int Process(jack_nframes_t n, void* self) {
         auto* c = static_cast<MidiCapture*>(self);
         void* buffer = jack_port_get_buffer(c->port_, n);
-        const jack_nframes_t start = jack_last_frame_time(c->client_);
-        std::size_t at = c->count_.load();
-        for (std::uint32_t i = 0; i < jack_midi_get_event_count(buffer) && at < kEvents; ++i) {
-            jack_midi_event_t e;
-            if (jack_midi_event_get(&e, buffer, i) != 0) continue;
-            Event& out = c->events_[at++];
-            out.frame = start + e.time;
-            out.size = std::uint8_t(std::min<std::size_t>(e.size, 255));
-            std::copy(e.buffer, e.buffer + std::min<std::size_t>(e.size, 8), out.bytes.begin());
-        }
-        c->count_.store(at);
+        c->count_.store(
+            RecordMidi(buffer, jack_last_frame_time(c->client_), c->events_, c->count_.load()));
         return 0;
     }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,44 +14,31 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/core/EffectEngine.h"
-#include "engine/core/EffectList.h"
 #include "engine/devices/DSWaveEffect.h"
 #include "engine/devices/MidiCommandEffect.h"
 #include "engine/devices/MidiPortList.h"
 #include "engine/devices/MidiSequenceEffect.h"
 #include "engine/devices/MscEffect.h"
-#include "engine/devices/SoundDeviceList.h"
-#include "platform/audio/DeviceEnumerator.h"
-#include "platform/core/Profile.h"
-#include "platform/core/Window.h"
 #include "platform/midi/JackMidi.h"
-#include "tests/platform/AudioFixtures.h"
+#include "tests/devices/WaveCueFixture.h"
+#include "tests/jack/JackEngineFixture.h"
+#include "tests/jack/JackMidiCapture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using plat::audio::DeviceEntry;
 
 // A client with a MIDI input that records each event's frame and bytes, and
 // an audio input that records the frames of its first and last non-zero
 // samples, into memory set aside beforehand.
 class Listener {
 public:
-    struct Event {
-        jack_nframes_t frame;
-        std::uint8_t size;
-        std::array<std::uint8_t, 32> bytes;
-        Bytes Data() const { return Bytes(bytes.begin(), bytes.begin() + size); }
-    };
+    using Event = kivtest::jack::MidiEvent<32>;
 
     explicit Listener(const std::string& name) {
         jack_status_t status{};
@@ -89,16 +75,7 @@ private:
         auto* c = static_cast<Listener*>(self);
         const jack_nframes_t start = jack_last_frame_time(c->client_);
         void* buffer = jack_port_get_buffer(c->midi_, n);
-        std::size_t at = c->count_.load();
-        for (std::uint32_t i = 0; i < jack_midi_get_event_count(buffer) && at < kEvents; ++i) {
-            jack_midi_event_t e;
-            if (jack_midi_event_get(&e, buffer, i) != 0) continue;
-            Event& out = c->events_[at++];
-            out.frame = start + e.time;
-            out.size = std::uint8_t(std::min<std::size_t>(e.size, out.bytes.size()));
-            std::copy(e.buffer, e.buffer + out.size, out.bytes.begin());
-        }
-        c->count_.store(at);
+        c->count_.store(kivtest::jack::RecordMidi(buffer, start, c->events_, c->count_.load()));
         const auto* in = static_cast<const float*>(jack_port_get_buffer(c->audio_, n));
         for (jack_nframes_t i = 0; i < n; ++i) {
             if (in[i] == 0.0f) continue;
@@ -122,39 +99,6 @@ private:
     std::atomic<jack_nframes_t> last_{0};
 };
 
-// A 48 kHz 16-bit stereo file of one level, laid out by hand.
-void WriteLevel(const std::string& path, std::uint32_t frames, std::int16_t level) {
-    Bytes f;
-    auto put16 = [&f](std::uint32_t v) {
-        f.push_back(std::uint8_t(v));
-        f.push_back(std::uint8_t(v >> 8));
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
-    tag("RIFF");
-    put32(36 + frames * 4);
-    tag("WAVE");
-    tag("fmt ");
-    put32(16);
-    put16(1);       // PCM
-    put16(2);       // channels
-    put32(48000);   // frames a second
-    put32(192000);  // bytes a second
-    put16(4);       // bytes a frame
-    put16(16);      // bits a sample
-    tag("data");
-    put32(frames * 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        put16(std::uint16_t(level));
-        put16(std::uint16_t(level));
-    }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
-}
-
 // Format 0, 480 ticks a quarter note at 120 beats a minute (1 ms is 0.96
 // ticks): notes at 0, 250 and 500 ms, each off 125 ms later.
 const Bytes kSequence = {
@@ -177,40 +121,20 @@ const std::vector<Expected> kNotes = {
     {375, {0x80, 0x3E, 0x40}}, {500, {0x90, 0x40, 0x64}}, {625, {0x80, 0x40, 0x40}},
 };
 
-class MidiCueJackTest : public ::testing::Test {
+class MidiCueJackTest : public kivtest::jack::EngineFixture<> {
 protected:
-    kivtest::audio::JackTurn turn_;
-
     void SetUp() override {
         if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
-        const std::string tag = std::to_string(::getpid());
-        listener_ = std::make_unique<Listener>("kivmidicuelisten-" + tag);
+        listener_ = std::make_unique<Listener>("kivmidicuelisten-" + Tag());
         if (!listener_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
-        char folder[] = "/tmp/kivmidicue-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(folder));
-        folder_ = folder;
-
-        plat::MessageLoop::SetUiThread();
-        plat::SetProfile(&profile_);
-        profile_.WriteProfileInt("DSWave", "Samples", 48000);
-        ResetWaveSettings();
-        doc_.Create("MessageWnd", nullptr, 0);
-        engine_ = std::make_unique<CEffectEngine>();
-
-        const std::string audioClient = "kivmidicueaudio-" + tag;
-        plat::audio::DeviceEnumerator::SetClientName(audioClient);
-        engine_->SetOutputDeviceList(
-            CSubMixer::MODE_WAVE,
-            std::make_unique<CSoundDeviceList>(
-                nullptr, 0, std::vector<DeviceEntry>{{"system (JACK)", "jack:system"}},
-                [](const DeviceEntry& e) { return plat::audio::DeviceEnumerator::Open(e); }));
+        ASSERT_NO_FATAL_FAILURE(StartEngine("kivmidicue", 48000));
         engine_->m_masterMixer.SetVolumeLeft(1, CChannelMixer::kFullLevel);
         engine_->m_masterMixer.SetVolumeRight(1, CChannelMixer::kFullLevel);
 
         plat::midi::MidiSettings settings;
         settings.jack = true;
         settings.jackInputs = 0;
-        settings.jackClientName = "kivmidicuemidi-" + tag;
+        settings.jackClientName = "kivmidicuemidi-" + Tag();
         ports_ = std::make_shared<plat::midi::MidiPorts>(settings);
         ASSERT_EQ(ports_->OutputCount(), 1u);
         engine_->SetMidiOutputList(std::make_unique<CMidiOutList>(engine_.get(), ports_));
@@ -219,23 +143,10 @@ protected:
         list_ = new CEffectList(&doc_, CEffectList::LIST_CUES);
         ASSERT_TRUE(listener_->Connect(
             static_cast<plat::midi::JackOutput*>(ports_->GetOutput(0))->JackPortName(),
-            audioClient + ":outport 0"));
+            audioClient_ + ":outport 0"));
     }
 
-    void TearDown() override {
-        if (list_) list_->Panic();
-        plat::MessageLoop::Pump();
-        delete list_;
-        engine_.reset();
-        ports_.reset();
-        doc_.DestroyWindow();
-        plat::MessageLoop::Pump();
-        plat::audio::DeviceEnumerator::SetClientName("KIV");
-        ResetWaveSettings();
-        plat::SetProfile(nullptr);
-        std::error_code error;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
-    }
+    void ReleaseDevices() override { ports_.reset(); }
 
     template <class T>
     T* Add(int type) {
@@ -251,30 +162,15 @@ protected:
         ASSERT_EQ(list_->Play(i, PLAY_MANUAL), 1);
     }
 
-    // Runs the message loop until done() holds or the time is up.
-    static bool PumpUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            plat::MessageLoop::Pump();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     std::unique_ptr<Listener> listener_;
-    std::string folder_;
-    plat::MemoryProfile profile_;
-    plat::Window doc_;
-    std::unique_ptr<CEffectEngine> engine_;
     std::shared_ptr<plat::midi::MidiPorts> ports_;
-    CEffectList* list_ = nullptr;
 };
 
 TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
     const std::string wavePath = folder_ + "/level.wav";
-    WriteLevel(wavePath, 14400, 6000);  // 300 ms
+    // 300 ms at one level.
+    wavetest::WriteWave(wavePath, wavetest::MakeWave(
+                                      14400, [](size_t, int) { return 6000; }, 2, 16, 48000));
     const std::string midiPath = folder_ + "/tune.mid";
     std::ofstream(midiPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(kSequence.data()), std::streamsize(kSequence.size()));

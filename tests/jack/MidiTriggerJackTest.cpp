@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,30 +15,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/core/EffectEngine.h"
-#include "engine/core/EffectList.h"
 #include "engine/devices/DSWaveEffect.h"
 #include "engine/devices/MidiPortList.h"
 #include "engine/devices/MscReceiver.h"
-#include "engine/devices/SoundDeviceList.h"
-#include "platform/audio/DeviceEnumerator.h"
-#include "platform/core/Profile.h"
-#include "platform/core/Window.h"
 #include "platform/midi/JackMidi.h"
-#include "tests/platform/AudioFixtures.h"
+#include "tests/devices/WaveCueFixture.h"
+#include "tests/jack/JackEngineFixture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using plat::audio::DeviceEntry;
 
 // One client with a MIDI output that sends what Send() hands it at the
 // start of its next period, and an audio input that records the first
@@ -118,41 +107,6 @@ private:
     std::atomic<int> quiet_{0};
 };
 
-// A one-second 48 kHz 16-bit stereo file of one level on the left and its
-// negative on the right, laid out by hand.
-void WriteLevel(const std::string& path, std::int16_t level) {
-    constexpr std::uint32_t kFrames = 48000;
-    Bytes f;
-    auto put16 = [&f](std::uint32_t v) {
-        f.push_back(std::uint8_t(v));
-        f.push_back(std::uint8_t(v >> 8));
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
-    tag("RIFF");
-    put32(36 + kFrames * 4);
-    tag("WAVE");
-    tag("fmt ");
-    put32(16);
-    put16(1);       // PCM
-    put16(2);       // channels
-    put32(48000);   // frames a second
-    put32(192000);  // bytes a second
-    put16(4);       // bytes a frame
-    put16(16);      // bits a sample
-    tag("data");
-    put32(kFrames * 4);
-    for (std::uint32_t i = 0; i < kFrames; ++i) {
-        put16(std::uint16_t(level));
-        put16(std::uint16_t(-level));
-    }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
-}
-
 // Stands in for the show's document: cues and plays the row a GO selected.
 class Document : public plat::Window {
 public:
@@ -170,40 +124,20 @@ private:
     int selected_ = 0;
 };
 
-class MidiTriggerJackTest : public ::testing::Test {
+class MidiTriggerJackTest : public kivtest::jack::EngineFixture<Document> {
 protected:
-    kivtest::audio::JackTurn turn_;
-
     void SetUp() override {
         if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
-        const std::string tag = std::to_string(::getpid());
-        client_ = std::make_unique<Client>("kivmiditrigger-" + tag);
+        client_ = std::make_unique<Client>("kivmiditrigger-" + Tag());
         if (!client_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
-        char folder[] = "/tmp/kivmiditrigger-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(folder));
-        folder_ = folder;
-
-        plat::MessageLoop::SetUiThread();
-        plat::SetProfile(&profile_);
-        profile_.WriteProfileInt("DSWave", "Samples", 48000);
-        ResetWaveSettings();
-        doc_.Create("MessageWnd", nullptr, 0);
-        engine_ = std::make_unique<CEffectEngine>();
-
-        const std::string audioClient = "kivtriggeraudio-" + tag;
-        plat::audio::DeviceEnumerator::SetClientName(audioClient);
-        engine_->SetOutputDeviceList(
-            CSubMixer::MODE_WAVE,
-            std::make_unique<CSoundDeviceList>(
-                nullptr, 0, std::vector<DeviceEntry>{{"system (JACK)", "jack:system"}},
-                [](const DeviceEntry& e) { return plat::audio::DeviceEnumerator::Open(e); }));
+        ASSERT_NO_FATAL_FAILURE(StartEngine("kivmiditrigger", 48000));
         engine_->m_masterMixer.SetVolumeLeft(1, CChannelMixer::kFullLevel);
         engine_->m_masterMixer.SetVolumeRight(1, CChannelMixer::kFullLevel);
 
         plat::midi::MidiSettings settings;
         settings.jack = true;
         settings.jackOutputs = 0;
-        settings.jackClientName = "kivtriggermidi-" + tag;
+        settings.jackClientName = "kivtriggermidi-" + Tag();
         ports_ = std::make_shared<plat::midi::MidiPorts>(settings);
         auto inputs = std::make_unique<CMidiInList>(engine_.get(), ports_);
         ASSERT_EQ(inputs->GetCount(), 1);
@@ -226,27 +160,17 @@ protected:
 
         ASSERT_TRUE(client_->Connect(
             static_cast<plat::midi::JackInput*>(ports_->GetInput(0))->JackPortName(),
-            audioClient + ":outport 0"));
+            audioClient_ + ":outport 0"));
     }
 
-    void TearDown() override {
-        if (list_) list_->Panic();
-        plat::MessageLoop::Pump();
-        delete list_;
-        engine_.reset();
-        ports_.reset();
-        doc_.DestroyWindow();
-        plat::MessageLoop::Pump();
-        plat::audio::DeviceEnumerator::SetClientName("KIV");
-        ResetWaveSettings();
-        plat::SetProfile(nullptr);
-        std::error_code error;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
-    }
+    void ReleaseDevices() override { ports_.reset(); }
 
     CDSWaveEffect* AddWave(std::int16_t level, const std::string& cueNumber) {
         const std::string path = folder_ + "/" + cueNumber + ".wav";
-        WriteLevel(path, level);
+        // One second of the level on the left and its negative on the right.
+        wavetest::WriteWave(
+            path, wavetest::MakeWave(
+                      48000, [level](size_t, int c) { return c ? -level : level; }, 2, 16, 48000));
         auto* wave = dynamic_cast<CDSWaveEffect*>(list_->CreateEffect(EFFECT_WAVE));
         if (!wave) return nullptr;
         wave->m_strFilePath = path;
@@ -258,18 +182,6 @@ protected:
         }
         list_->InsertEffect(list_->GetCount() - 1, wave);
         return wave;
-    }
-
-    // Runs the message loop until done() holds or the time is up.
-    static bool PumpUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            plat::MessageLoop::Pump();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 
     // Sends the message from the raw client and returns the first sample the
@@ -287,12 +199,7 @@ protected:
     static constexpr std::int16_t kKeyedLevel = 3000;
     static constexpr std::int16_t kCalledLevel = 9000;
     std::unique_ptr<Client> client_;
-    std::string folder_;
-    plat::MemoryProfile profile_;
-    Document doc_;
-    std::unique_ptr<CEffectEngine> engine_;
     std::shared_ptr<plat::midi::MidiPorts> ports_;
-    CEffectList* list_ = nullptr;
     CDSWaveEffect* keyed_ = nullptr;
     CDSWaveEffect* called_ = nullptr;
 };

@@ -125,6 +125,10 @@ TEST_F(EffectPropertyTest, TheActiveTabIsRememberedApartForEachKindOfList) {
         {false, 5, 0, 2},  // more than the pages: the first page
         {false, 1, 1, 1}, {false, -1, 0, 2}, {true, 2, 2, 0}, {true, 3, 0, 1},
     };
+    // An end of show has no pages of its own: the sheet holds the three below.
+    std::unique_ptr<CEffect> endOfShow[] = {
+        std::unique_ptr<CEffect>(list->CreateEffect(EFFECT_END)),
+        std::unique_ptr<CEffect>(effects->CreateEffect(EFFECT_END))};
     for (const Case& c : cases) {
         plat::Profile& profile = plat::GetProfile();
         profile.DeleteSection("Environment");
@@ -136,7 +140,7 @@ TEST_F(EffectPropertyTest, TheActiveTabIsRememberedApartForEachKindOfList) {
         std::vector<std::unique_ptr<plat::PropertyPage>> pages;
         for (const char* name : {"One", "Two", "Three"})
             pages.push_back(std::make_unique<plat::PropertyPage>(name));
-        CEffectProperty sheet((c.effectsList ? effects : list)->GetEffect(0), nullptr);
+        CEffectProperty sheet(endOfShow[c.effectsList ? 1 : 0].get(), nullptr);
         for (auto& page : pages) sheet.AddPage(page.get());
         sheet.Create();
         EXPECT_EQ(sheet.GetActiveIndex(), c.expectedStart) << entry << " " << c.stored;

@@ -1,0 +1,600 @@
+// The cue list view's editing: new cues, the cut buffer, deletion, and drag
+// and drop to, from and within the view.
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/KIVApp.h"
+#include "engine/core/CueNumber.h"
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/PlugInHost.h"
+#include "lists/CuesDoc.h"
+#include "lists/CuesView.h"
+#include "lists/CuesViewModel.h"
+#include "lists/Desktop.h"
+#include "lists/EffectDragData.h"
+#include "lists/EffectsView.h"
+#include "lists/ViewHints.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/WaitCursor.h"
+
+namespace {
+
+constexpr const char* kPlayDesktopDrop = "You can't drop anything in the Play Desktop.";
+constexpr const char* kSameViewDrop = "Use SHIFT during drag to drop in same view.";
+constexpr const char* kFollowerRefused = "Can not drop AUTOFOLLOW/WAIT at this location.";
+
+using plat::WaitCursor;
+
+bool IsFollowerType(int type) {
+    return type == EFFECT_AUTOFOLLOW || type == EFFECT_WAIT;
+}
+
+// How the operator knows a cue: "Q" + number + " " + description, or the
+// description alone.
+std::string CueName(const CEffect* effect) {
+    std::string number = effect->GetCueNumber();
+    std::string description = effect->GetDescription();
+    size_t first = description.find_first_not_of(' ');
+    description = first == std::string::npos ? effect->GetTypeName() : description.substr(first);
+    return number.empty() ? description : "Q" + number + " " + description;
+}
+
+// The rows removing `picked` takes along, each named once, in removal order;
+// rows of another list say which.
+std::vector<std::string> ExtraRemovalNames(const CEffectList& list,
+                                           const std::vector<CEffect*>& picked) {
+    std::vector<CEffect*> extras;
+    for (CEffect* effect : picked)
+        for (CEffect* going : list.ListRemoval(effect))
+            if (std::find(picked.begin(), picked.end(), going) == picked.end() &&
+                std::find(extras.begin(), extras.end(), going) == extras.end())
+                extras.push_back(going);
+    std::vector<std::string> names;
+    for (CEffect* effect : extras) {
+        std::string name = CueName(effect);
+        const CEffectList* owner = effect->m_pOwnerList;
+        if (owner && owner != &list) name += " (in " + owner->GetName() + ")";
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\n    " + line;
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CCuesView::InitEditing() {
+    if (m_bEditingReady) return;
+    m_bEditingReady = true;
+    plat::ItemView* list = GetListCtrl();
+    list->viewport()->setAcceptDrops(true);
+    list->setDropIndicatorShown(false);
+    list->viewport()->installEventFilter(this);
+    RegisterEditingHandlers();
+}
+
+bool CCuesView::OnCmdMsg(plat::UINT id, int code, plat::CmdUI* ui) {
+    InitEditing();
+    return CListViewEx::OnCmdMsg(id, code, ui);
+}
+
+void CCuesView::showEvent(QShowEvent* event) {
+    InitEditing();
+    CListViewEx::showEvent(event);
+}
+
+void CCuesView::RegisterEditingHandlers() {
+    // The selection, else the end-of-show row: where a new cue goes.
+    auto insertPlace = [this] {
+        int selected = GetSelectedIndex();
+        CCuesDoc* doc = GetCuesDoc();
+        return selected >= 0 ? selected : doc ? std::max(doc->GetEndIndex(), 0) : 0;
+    };
+    auto cueSelected = [this](plat::CmdUI* ui) {
+        CCuesDoc* doc = GetCuesDoc();
+        int selected = GetSelectedIndex();
+        ui->Enable(IsEditDesktop() && doc && selected >= 0 && selected != doc->GetEndIndex());
+    };
+
+    AddCommand(ID_EDIT_CUT, [this] { CopySelection(true); });
+    AddUpdate(ID_EDIT_CUT, cueSelected);
+    AddCommand(ID_EDIT_COPY, [this] { CopySelection(false); });
+    AddUpdate(ID_EDIT_COPY, cueSelected);
+    AddCommand(ID_EDIT_PASTE, [this] { PasteCues(); });
+    AddUpdate(ID_EDIT_PASTE, [this](plat::CmdUI* ui) {
+        CEffectPtrArray* buffer = CEffectsView::CutBuffer();
+        ui->Enable(IsEditDesktop() && GetSelectedIndex() >= 0 && buffer && buffer->HasItems());
+    });
+    for (plat::UINT id : {ID_EDIT_DELETE, ID_CUES_DELETE}) {
+        AddCommand(id, [this] { DeleteSelectedCue(); });
+        AddUpdate(id, cueSelected);
+    }
+
+    // Followers only where they mean something; fade, stop and restart need
+    // a cue before them.
+    for (auto [id, type] : {std::pair{ID_INSERT_AUTOFOLLOW, int(EFFECT_AUTOFOLLOW)},
+                            std::pair{ID_INSERT_WAIT, int(EFFECT_WAIT)}}) {
+        AddCommand(id, [this, type = type] { InsertNewCue(type); });
+        AddUpdate(id, [this, type = type, insertPlace](plat::CmdUI* ui) {
+            ui->Enable(IsEditDesktop() && CanPlaceCue(type, insertPlace()));
+        });
+    }
+    for (auto [id, type] :
+         {std::pair{ID_INSERT_FADE, int(EFFECT_FADE)}, std::pair{ID_INSERT_STOP, int(EFFECT_STOP)},
+          std::pair{ID_INSERT_RESTART, int(EFFECT_RESTART)}}) {
+        AddCommand(id, [this, type = type] { InsertNewCue(type); });
+        AddUpdate(id, [insertPlace](plat::CmdUI* ui) {
+            ui->Enable(IsEditDesktop() && insertPlace() != 0);
+        });
+    }
+    auto desktop = [](plat::CmdUI* ui) { ui->Enable(IsEditDesktop()); };
+    for (auto [id, type] :
+         {std::pair{ID_INSERT_MEMO, int(EFFECT_MEMO)},
+          std::pair{ID_INSERT_TRIGGER, int(EFFECT_TRIGGER)},
+          std::pair{ID_INSERT_WAVE, int(EFFECT_WAVE)},
+          std::pair{ID_INSERT_MIDI_SEQUENCE, int(EFFECT_MIDI_SEQUENCE)},
+          std::pair{ID_INSERT_MIDI_COMMAND, int(EFFECT_MIDI_COMMAND)},
+          std::pair{ID_INSERT_MCI, int(EFFECT_MCI)}, std::pair{ID_INSERT_CD, int(EFFECT_CD)},
+          std::pair{ID_INSERT_MSC, int(EFFECT_MSC)}}) {
+        AddCommand(id, [this, type = type] { InsertNewCue(type); });
+        AddUpdate(id, desktop);
+    }
+    // The k-th plug-in entry inserts the k-th plug-in effect type.
+    AddCommandRange(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST, [this](plat::UINT id) {
+        CEffectEngine* engine = GetEffectEngine();
+        CPlugInHost* host = engine ? engine->GetPlugInHost() : nullptr;
+        size_t entry = id - ID_INSERT_PLUGIN_FIRST;
+        if (host && entry < host->GetPlugIns().size())
+            InsertNewCue(host->GetPlugIns()[entry]->GetId());
+    });
+    AddUpdateRange(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST, desktop);
+
+    // The document decides whether Properties is enabled.
+    AddCommand(ID_CUES_PROPERTIES, [this] {
+        CCuesDoc* doc = GetCuesDoc();
+        int selected = GetSelectedIndex();
+        if (!doc || !IsEditDesktop() || selected < 0 || selected == doc->GetEndIndex()) return;
+        doc->EditAttributes(selected);
+        RedrawRow(selected);
+    });
+}
+
+void CCuesView::RefreshAllViews() {
+    if (CCuesDoc* doc = GetCuesDoc()) doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+}
+
+// ---------------------------------------------------------------------------
+// Numbers and placement
+
+std::string CCuesView::MakeCueNumber(int type, int row) const {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    // Only a cue that becomes the last before the end-of-show row is numbered.
+    if (!list || !m_bAutoNumber || row != doc->GetEndIndex()) return std::string();
+    const bool numberFollowers = m_pCuesModel->GetNumberFollowers();
+    if (!numberFollowers) {
+        if (IsFollowerType(type) || type == EFFECT_MEMO) return std::string();
+        if (IsFollowerType(list->GetType(row - 1)) && !m_bNumberFollowed) return std::string();
+    }
+    double base = 0;
+    for (int i = row - 1; i >= 0; --i) {
+        const CEffect* effect = list->GetEffect(i);
+        if (!numberFollowers &&
+            (IsFollowerType(effect->GetType()) || effect->GetType() == EFFECT_MEMO ||
+             effect->m_strCueNumber.empty()))
+            continue;
+        base = ParseCueNumber(effect->m_strCueNumber.c_str());
+        break;
+    }
+    if (m_dIncrement >= 1.0) base = static_cast<double>(static_cast<long long>(base));
+    std::string text;
+    if (m_nNumberType == 0) {
+        FormatCueNumber(base + 1, text);
+    } else {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2lf", base + m_dIncrement);
+        text = buffer;
+    }
+    return text;
+}
+
+bool CCuesView::CanPlaceCue(int type, int place) const {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!list) return false;
+    // The list has one end-of-show row, always last.
+    if (type == EFFECT_END) return false;
+    const int previous = list->GetType(place - 1);
+    const int here = list->GetType(place);
+    if (type == EFFECT_AUTOFOLLOW)
+        return place > 0 && previous != EFFECT_AUTOFOLLOW && here != EFFECT_AUTOFOLLOW &&
+               previous != EFFECT_WAIT;
+    if (type == EFFECT_WAIT)
+        return place > 0 && previous != EFFECT_WAIT && here != EFFECT_WAIT &&
+               here != EFFECT_AUTOFOLLOW;
+    return true;
+}
+
+CEffect* CCuesView::CloneForPlace(const CEffect* source, int place) const {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    CEffect* clone = list && source ? list->CreateEffect(source) : nullptr;
+    // Cloning clears the number; the cue takes the one its place gives it.
+    if (clone) clone->m_strCueNumber = MakeCueNumber(clone->GetType(), place);
+    return clone;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+int CCuesView::InsertNewCue(int type) {
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc || !doc->GetList() || !IsEditDesktop()) return -1;
+    WaitCursor wait;
+    int selected = GetSelectedIndex();
+    // Nothing selected: before the end-of-show row, never after it.
+    int place = selected >= 0 ? selected : std::max(doc->GetEndIndex(), 0);
+    int row = doc->AddEffect(place, type, MakeCueNumber(type, place), "", true);
+    if (row < 0) return -1;
+    SelectItem(row);
+    return row;
+}
+
+bool CCuesView::ConfirmRemoval(const std::vector<CEffect*>& picked, const char* verb) const {
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc || !doc->GetList() || picked.empty()) return true;
+    std::vector<std::string> extras = ExtraRemovalNames(*doc->GetList(), picked);
+    if (extras.empty()) return true;
+    std::vector<std::string> names;
+    for (const CEffect* effect : picked) names.push_back(CueName(effect));
+    std::string text = plat::Format("%s %s also removes:%s\n\nRemove them too?", verb,
+                                    names.size() == 1 ? names.front().c_str() : "these cues",
+                                    JoinLines(extras).c_str());
+    return plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+}
+
+void CCuesView::DeleteCues(const std::vector<CEffect*>& effects) {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!list) return;
+    for (CEffect* effect : effects) {
+        // By identity: an earlier removal may have taken this one along.
+        int row = list->GetIndex(effect);
+        if (row >= 0) doc->DeleteCue(row);
+    }
+}
+
+void CCuesView::CopySelection(bool cut) {
+    CEffectPtrArray* buffer = CEffectsView::CutBuffer();
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!buffer || !list || !IsEditDesktop()) return;
+    int first = GetSelectedIndex();
+    if (first < 0) return;
+    std::vector<CEffect*> picked;
+    std::vector<CEffect*> copies;
+    for (int row = first; row >= 0; row = GetNextSelected(row)) {
+        CEffect* effect = list->GetEffect(row);
+        if (!effect || effect->GetType() == EFFECT_END) continue;
+        CEffect* copy = list->CreateEffect(effect);
+        if (!copy) continue;
+        // Kept for an effects list; a cue list gives pasted cues their own.
+        copy->m_strCueNumber = effect->m_strCueNumber;
+        copies.push_back(copy);
+        picked.push_back(effect);
+    }
+    if (cut && !ConfirmRemoval(picked, "Cutting")) {
+        for (CEffect* copy : copies) delete copy;
+        return;
+    }
+    if (copies.empty()) return;
+    buffer->Copy(std::move(copies));
+    if (!cut) return;
+    DeleteCues(picked);
+    RefreshAllViews();
+    int count = GetItemCount();
+    if (count > 0) SelectItem(std::min(first, count - 1));
+}
+
+void CCuesView::PasteCues() {
+    CEffectPtrArray* buffer = CEffectsView::CutBuffer();
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!buffer || !list || !IsEditDesktop()) return;
+    WaitCursor wait;
+    const int end = std::max(doc->GetEndIndex(), 0);
+    int selected = GetSelectedIndex();
+    int place = selected >= 0 ? std::min(selected, end) : end;
+    ClearSelection();
+    int select = place;
+    for (const CEffect* source : buffer->GetArray()) {
+        // A follower that would stand where it means nothing stays out.
+        if (!source || !CanPlaceCue(source->GetType(), place)) {
+            select = place;
+            continue;
+        }
+        CEffect* clone = CloneForPlace(source, place);
+        if (!clone) continue;
+        int row = doc->InsertEffect(place, clone, false);
+        if (row < 0) {
+            delete clone;
+            continue;
+        }
+        select = row;
+        ++place;
+    }
+    RefreshAllViews();
+    SelectItem(select);
+}
+
+void CCuesView::DeleteSelectedCue() {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!list || !IsEditDesktop()) return;
+    int row = GetSelectedIndex();
+    CEffect* effect = list->GetEffect(row);
+    if (!effect || row == doc->GetEndIndex()) return;
+    std::string text = plat::Format("Are you sure you want to delete %s?", CueName(effect).c_str());
+    std::vector<std::string> extras = ExtraRemovalNames(*list, {effect});
+    if (!extras.empty()) text += "\n\nIt also removes:" + JoinLines(extras);
+    if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+        return;
+    doc->DeleteCue(row);
+}
+
+void CCuesView::RenumberAllCues(bool numbers, double increment) {
+    if (CCuesDoc* doc = GetCuesDoc())
+        doc->Renumber(numbers, m_pCuesModel->GetNumberFollowers(), m_bNumberFollowed, increment);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void CCuesView::OnListMousePress(QMouseEvent* event) {
+    QPoint at = event->position().toPoint();
+    int row = HitTestRow(at);
+    if (event->button() == Qt::LeftButton) {
+        m_bPressOnRow = row >= 0;
+        m_dragStart = at;
+        return;
+    }
+    if (event->button() != Qt::RightButton || m_bRightMouseGo || row < 0) return;
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc || !IsEditDesktop() || GetSelectedIndex() < 0 ||
+        GetSelectedIndex() == doc->GetEndIndex())
+        return;
+    OnCmdMsg(ID_CUES_PROPERTIES, plat::CN_COMMAND, nullptr);
+}
+
+void CCuesView::OnListMouseRelease(QMouseEvent*) {
+    m_bPressOnRow = false;
+    m_bDragging = false;
+}
+
+bool CCuesView::eventFilter(QObject* watched, QEvent* event) {
+    // A drag starts once the pressed mouse has moved far enough; the move is
+    // then the drag's, not the list's.
+    if (watched == GetListCtrl()->viewport() && event->type() == QEvent::MouseMove) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (m_bPressOnRow && (move->buttons() & Qt::LeftButton) &&
+            (move->position().toPoint() - m_dragStart).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            m_bPressOnRow = false;
+            if (IsEditDesktop()) {
+                StartDrag();
+                return true;
+            }
+        }
+    }
+    return CListViewEx::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Drag source
+
+Qt::DropAction CCuesView::StartDrag() {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!list || !IsEditDesktop()) return Qt::IgnoreAction;
+    int row = GetSelectedIndex();
+    if (row < 0 && GetFocusedIndex() >= 0) row = SelectItem(GetFocusedIndex());
+    // The end-of-show row never moves.
+    if (row < 0 || row == doc->GetEndIndex()) return Qt::IgnoreAction;
+
+    std::vector<CEffect*> dragged;
+    std::vector<std::unique_ptr<CEffect>> copies;
+    for (int r = row; r >= 0; r = GetNextSelected(r)) {
+        CEffect* effect = list->GetEffect(r);
+        if (!effect || effect->GetType() == EFFECT_END) continue;
+        std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+        if (!copy) continue;
+        copy->m_strCueNumber = effect->m_strCueNumber;
+        copies.push_back(std::move(copy));
+        dragged.push_back(effect);
+    }
+    if (copies.empty()) return Qt::IgnoreAction;
+    auto data = std::make_unique<CEffectDragData>(std::move(copies));
+    std::shared_ptr<const std::vector<bool>> taken = data->GetTakenRecord();
+
+    m_bDragging = true;
+    Qt::DropAction action;
+    if (m_runDrag) {
+        action = m_runDrag(std::move(data));
+    } else {
+        auto* drag = new QDrag(GetListCtrl());
+        drag->setMimeData(data.release());  // the drag owns it from here
+        action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
+    m_bDragging = false;
+    if (action != Qt::MoveAction) return action;
+
+    // Only the cues the target took leave this list, and only those the
+    // operator agreed to lose along with what they take.
+    std::vector<CEffect*> moved;
+    for (size_t i = 0; i < dragged.size() && i < taken->size(); ++i)
+        if ((*taken)[i] && list->GetIndex(dragged[i]) >= 0) moved.push_back(dragged[i]);
+    if (moved.empty() || !ConfirmRemoval(moved, "Moving")) return action;
+    int first = GetSelectedIndex();
+    CEffect* noted = list->GetEffect(first);
+    DeleteCues(moved);
+    RefreshAllViews();
+    int again = noted ? list->GetIndex(noted) : -1;
+    if (again < 0) again = std::min(std::max(first, 0), GetItemCount() - 1);
+    SelectItem(again);
+    return action;
+}
+
+// ---------------------------------------------------------------------------
+// Drop target
+
+Qt::DropAction CCuesView::DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) {
+    if (!IsEditDesktop()) {
+        ShowStatusMessage(kPlayDesktopDrop);
+        return Qt::IgnoreAction;
+    }
+    if (!data) return Qt::IgnoreAction;
+    if (m_bDragging && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
+        ShowStatusMessage(kSameViewDrop);
+        return Qt::IgnoreAction;
+    }
+    const CEffectDragData* drag = CEffectDragData::FromMime(data);
+    bool effects = drag && drag->HasEffects();
+    bool command = drag && drag->GetCommand() != 0;
+    bool files = !drag && !DroppedFiles(data).empty();
+    if (!effects && !command && !files) return Qt::IgnoreAction;
+    // A file manager deletes what it moved: dropped files are only ever copied.
+    if (files || command) return Qt::CopyAction;
+    return (modifiers & Qt::AltModifier) ? Qt::MoveAction : Qt::CopyAction;
+}
+
+void CCuesView::OnDragEnter(QDragEnterEvent* event) {
+    if (!IsEditDesktop()) {
+        ShowStatusMessage(kPlayDesktopDrop);
+        event->ignore();
+        return;
+    }
+    // Accepted for what it carries; each move decides whether it may drop.
+    const QMimeData* data = event->mimeData();
+    if (CEffectDragData::FromMime(data) || !DroppedFiles(data).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CCuesView::OnDragOver(QDragMoveEvent* event) {
+    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
+    if (action == Qt::IgnoreAction) {
+        SetDropHighlight(-1);
+        event->ignore();
+        return;
+    }
+    int row = HitTestRow(event->position().toPoint());
+    SetDropHighlight(row >= 0 ? row : GetItemCount() - 1);
+    event->setDropAction(action);
+    event->accept();
+}
+
+void CCuesView::OnDragLeave(QDragLeaveEvent*) {
+    SetDropHighlight(-1);
+}
+
+void CCuesView::OnDrop(QDropEvent* event) {
+    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
+    SetDropHighlight(-1);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    WaitCursor wait;
+    int row = HitTestRow(event->position().toPoint());
+    int place = row >= 0 ? row : std::max(GetItemCount() - 1, 0);
+    DoDrop(event->mimeData(), place);
+    event->setDropAction(action);
+    event->accept();
+}
+
+bool CCuesView::DoDrop(const QMimeData* data, int place) {
+    CCuesDoc* doc = GetCuesDoc();
+    CEffectList* list = doc ? doc->GetList() : nullptr;
+    if (!list || !data || !IsEditDesktop()) return false;
+    // Nothing lands after the end-of-show row.
+    place = std::clamp(place, 0, std::max(doc->GetEndIndex(), 0));
+    const CEffectDragData* drag = CEffectDragData::FromMime(data);
+
+    if (drag && drag->HasEffects()) {
+        ClearSelection();
+        std::vector<const CEffect*> effects = drag->GetEffects();
+        int remembered = place;
+        bool any = false;
+        for (size_t i = 0; i < effects.size(); ++i) {
+            if (!CanPlaceCue(effects[i]->GetType(), place)) {
+                ShowStatusMessage(kFollowerRefused);
+                continue;
+            }
+            CEffect* clone = CloneForPlace(effects[i], place);
+            if (!clone) continue;
+            int row = doc->InsertEffect(place, clone, false);
+            if (row < 0) {
+                delete clone;
+                continue;
+            }
+            drag->MarkTaken(i);
+            remembered = row;
+            any = true;
+            ++place;
+        }
+        RefreshAllViews();
+        SelectItem(remembered);
+        return any;
+    }
+
+    std::vector<QString> files = drag ? std::vector<QString>() : DroppedFiles(data);
+    if (!files.empty()) {
+        int last = -1;
+        for (const QString& file : files) {
+            int type = TypeOfDroppedFile(file);
+            if (type == EFFECT_NONE) continue;
+            int row =
+                doc->AddEffect(place, type, MakeCueNumber(type, place), file.toStdString(), false);
+            if (row < 0) continue;
+            last = row;
+            ++place;
+        }
+        RefreshAllViews();
+        if (last >= 0) {
+            // Files dropped at the end leave the end-of-show row selected.
+            int end = doc->GetEndIndex();
+            SelectItem(last + 1 == end ? end : last);
+        }
+        return true;
+    }
+
+    if (drag && drag->GetCommand() != 0) {
+        plat::UINT command = drag->GetCommand();
+        SelectItem(place);
+        // Runs once the drop is over, inserting its new cue at the drop place.
+        QMetaObject::invokeMethod(
+            this, [this, command] { OnCmdMsg(command, plat::CN_COMMAND, nullptr); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
