@@ -212,20 +212,15 @@ public:
     // Drags the selected cue; returns the drop's action.
     Qt::DropAction StartDrag();
     // Inserts what the data carries at `place`; true when it did.
-    bool DoDrop(const QMimeData* data, int place);
+    bool DoDrop(const QMimeData* data, int place) override;
     // What a drag over the view would do: Qt::IgnoreAction when refused.
-    Qt::DropAction DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers);
-    // Runs the drag (QDrag by default); tests put the drop in its place.
-    using DragRunner = std::function<Qt::DropAction(std::unique_ptr<class CEffectDragData>)>;
-    void SetDragRunner(DragRunner runner) { m_runDrag = std::move(runner); }
+    Qt::DropAction DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) override;
 
 protected:
     void OnListMousePress(QMouseEvent* event) override;
     void OnListMouseRelease(QMouseEvent* event) override;
-    void OnDragEnter(QDragEnterEvent* event) override;
-    void OnDragOver(QDragMoveEvent* event) override;
-    void OnDragLeave(QDragLeaveEvent* event) override;
-    void OnDrop(QDropEvent* event) override;
+    int DropPlace(int row) const override;
+    void ShowDropMessage(const std::string& text) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -240,8 +235,5 @@ private:
     void DeleteCues(const std::vector<CEffect*>& effects);
     void RefreshAllViews();
 
-    DragRunner m_runDrag;
-    QPoint m_dragStart;
-    bool m_bPressOnRow = false;
     bool m_bEditingReady = false;
 };

@@ -1,9 +1,5 @@
 // The cue list view's editing: new cues, the cut buffer, deletion, and drag
 // and drop to, from and within the view.
-#include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,7 +12,6 @@
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
-#include "engine/core/PlugInHost.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesView.h"
 #include "lists/CuesViewModel.h"
@@ -30,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kPlayDesktopDrop = "You can't drop anything in the Play Desktop.";
-constexpr const char* kSameViewDrop = "Use SHIFT during drag to drop in same view.";
 constexpr const char* kFollowerRefused = "Can not drop AUTOFOLLOW/WAIT at this location.";
 
 using plat::WaitCursor;
@@ -84,10 +77,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 void CCuesView::InitEditing() {
     if (m_bEditingReady) return;
     m_bEditingReady = true;
-    plat::ItemView* list = GetListCtrl();
-    list->viewport()->setAcceptDrops(true);
-    list->setDropIndicatorShown(false);
-    list->viewport()->installEventFilter(this);
+    AcceptEffectDrops();
     RegisterEditingHandlers();
 }
 
@@ -157,14 +147,8 @@ void CCuesView::RegisterEditingHandlers() {
         AddCommand(id, [this, type = type] { InsertNewCue(type); });
         AddUpdate(id, desktop);
     }
-    // The k-th plug-in entry inserts the k-th plug-in effect type.
-    AddCommandRange(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST, [this](plat::UINT id) {
-        CEffectEngine* engine = GetEffectEngine();
-        CPlugInHost* host = engine ? engine->GetPlugInHost() : nullptr;
-        size_t entry = id - ID_INSERT_PLUGIN_FIRST;
-        if (host && entry < host->GetPlugIns().size())
-            InsertNewCue(host->GetPlugIns()[entry]->GetId());
-    });
+    AddPlugInInserts(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST,
+                     [this](int type) { InsertNewCue(type); });
     AddUpdateRange(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST, desktop);
 
     // The document decides whether Properties is enabled.
@@ -369,13 +353,8 @@ void CCuesView::RenumberAllCues(bool numbers, double increment) {
 // Mouse
 
 void CCuesView::OnListMousePress(QMouseEvent* event) {
-    QPoint at = event->position().toPoint();
-    int row = HitTestRow(at);
-    if (event->button() == Qt::LeftButton) {
-        m_bPressOnRow = row >= 0;
-        m_dragStart = at;
-        return;
-    }
+    // A left press is the drag gesture's (CListViewEx).
+    int row = HitTestRow(event->position().toPoint());
     if (event->button() != Qt::RightButton || m_bRightMouseGo || row < 0) return;
     CCuesDoc* doc = GetCuesDoc();
     if (!doc || !IsEditDesktop() || GetSelectedIndex() < 0 ||
@@ -385,24 +364,13 @@ void CCuesView::OnListMousePress(QMouseEvent* event) {
 }
 
 void CCuesView::OnListMouseRelease(QMouseEvent*) {
-    m_bPressOnRow = false;
     m_bDragging = false;
 }
 
 bool CCuesView::eventFilter(QObject* watched, QEvent* event) {
-    // A drag starts once the pressed mouse has moved far enough; the move is
-    // then the drag's, not the list's.
-    if (watched == GetListCtrl()->viewport() && event->type() == QEvent::MouseMove) {
-        auto* move = static_cast<QMouseEvent*>(event);
-        if (m_bPressOnRow && (move->buttons() & Qt::LeftButton) &&
-            (move->position().toPoint() - m_dragStart).manhattanLength() >=
-                QApplication::startDragDistance()) {
-            m_bPressOnRow = false;
-            if (IsEditDesktop()) {
-                StartDrag();
-                return true;
-            }
-        }
+    if (IsDragGesture(watched, event) && IsEditDesktop()) {
+        StartDrag();
+        return true;
     }
     return CListViewEx::eventFilter(watched, event);
 }
@@ -431,26 +399,15 @@ Qt::DropAction CCuesView::StartDrag() {
         dragged.push_back(effect);
     }
     if (copies.empty()) return Qt::IgnoreAction;
-    auto data = std::make_unique<CEffectDragData>(std::move(copies));
-    std::shared_ptr<const std::vector<bool>> taken = data->GetTakenRecord();
-
-    m_bDragging = true;
-    Qt::DropAction action;
-    if (m_runDrag) {
-        action = m_runDrag(std::move(data));
-    } else {
-        auto* drag = new QDrag(GetListCtrl());
-        drag->setMimeData(data.release());  // the drag owns it from here
-        action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    }
-    m_bDragging = false;
+    std::vector<CEffect*> taken;
+    Qt::DropAction action = RunEffectDrag(std::move(copies), dragged, &m_bDragging, &taken);
     if (action != Qt::MoveAction) return action;
 
     // Only the cues the target took leave this list, and only those the
     // operator agreed to lose along with what they take.
     std::vector<CEffect*> moved;
-    for (size_t i = 0; i < dragged.size() && i < taken->size(); ++i)
-        if ((*taken)[i] && list->GetIndex(dragged[i]) >= 0) moved.push_back(dragged[i]);
+    for (CEffect* effect : taken)
+        if (list->GetIndex(effect) >= 0) moved.push_back(effect);
     if (moved.empty() || !ConfirmRemoval(moved, "Moving")) return action;
     int first = GetSelectedIndex();
     CEffect* noted = list->GetEffect(first);
@@ -466,69 +423,17 @@ Qt::DropAction CCuesView::StartDrag() {
 // Drop target
 
 Qt::DropAction CCuesView::DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) {
-    if (!IsEditDesktop()) {
-        ShowStatusMessage(kPlayDesktopDrop);
-        return Qt::IgnoreAction;
-    }
-    if (!data) return Qt::IgnoreAction;
-    if (m_bDragging && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
-        ShowStatusMessage(kSameViewDrop);
-        return Qt::IgnoreAction;
-    }
-    const CEffectDragData* drag = CEffectDragData::FromMime(data);
-    bool effects = drag && drag->HasEffects();
-    bool command = drag && drag->GetCommand() != 0;
-    bool files = !drag && !DroppedFiles(data).empty();
-    if (!effects && !command && !files) return Qt::IgnoreAction;
-    // A file manager deletes what it moved: dropped files are only ever copied.
-    if (files || command) return Qt::CopyAction;
-    return (modifiers & Qt::AltModifier) ? Qt::MoveAction : Qt::CopyAction;
+    if (ReportPlayDesktopDrop()) return Qt::IgnoreAction;
+    return EffectDropAction(data, modifiers, m_bDragging);
 }
 
-void CCuesView::OnDragEnter(QDragEnterEvent* event) {
-    if (!IsEditDesktop()) {
-        ShowStatusMessage(kPlayDesktopDrop);
-        event->ignore();
-        return;
-    }
-    // Accepted for what it carries; each move decides whether it may drop.
-    const QMimeData* data = event->mimeData();
-    if (CEffectDragData::FromMime(data) || !DroppedFiles(data).empty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+int CCuesView::DropPlace(int row) const {
+    // Below the rows is the end-of-show row's place.
+    return row >= 0 ? row : std::max(GetItemCount() - 1, 0);
 }
 
-void CCuesView::OnDragOver(QDragMoveEvent* event) {
-    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
-    if (action == Qt::IgnoreAction) {
-        SetDropHighlight(-1);
-        event->ignore();
-        return;
-    }
-    int row = HitTestRow(event->position().toPoint());
-    SetDropHighlight(row >= 0 ? row : GetItemCount() - 1);
-    event->setDropAction(action);
-    event->accept();
-}
-
-void CCuesView::OnDragLeave(QDragLeaveEvent*) {
-    SetDropHighlight(-1);
-}
-
-void CCuesView::OnDrop(QDropEvent* event) {
-    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
-    SetDropHighlight(-1);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    WaitCursor wait;
-    int row = HitTestRow(event->position().toPoint());
-    int place = row >= 0 ? row : std::max(GetItemCount() - 1, 0);
-    DoDrop(event->mimeData(), place);
-    event->setDropAction(action);
-    event->accept();
+void CCuesView::ShowDropMessage(const std::string& text) {
+    ShowStatusMessage(text);
 }
 
 bool CCuesView::DoDrop(const QMimeData* data, int place) {
@@ -588,12 +493,9 @@ bool CCuesView::DoDrop(const QMimeData* data, int place) {
     }
 
     if (drag && drag->GetCommand() != 0) {
-        plat::UINT command = drag->GetCommand();
+        // The insert puts its new cue at the selected drop place.
         SelectItem(place);
-        // Runs once the drop is over, inserting its new cue at the drop place.
-        QMetaObject::invokeMethod(
-            this, [this, command] { OnCmdMsg(command, plat::CN_COMMAND, nullptr); },
-            Qt::QueuedConnection);
+        RunCommandAfterDrop(drag->GetCommand());
         return true;
     }
     return false;

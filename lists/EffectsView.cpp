@@ -1,9 +1,6 @@
 #include "lists/EffectsView.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -22,7 +19,6 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
-#include "engine/core/PlugInHost.h"
 #include "lists/Desktop.h"
 #include "lists/EffectDragData.h"
 #include "lists/EffectsDoc.h"
@@ -89,11 +85,9 @@ CEffectsView::CEffectsView(QWidget* parent) : CListViewEx(parent) {
     plat::ItemView* list = GetListCtrl();
     // The view starts its own drags (with the effects' copies) and takes drops.
     list->setDragEnabled(true);
-    list->viewport()->setAcceptDrops(true);
+    AcceptEffectDrops();
     // Drags over the disabled list (play desktop) come to the view itself.
     setAcceptDrops(true);
-    list->setDropIndicatorShown(false);
-    list->viewport()->installEventFilter(this);
     AddCommands();
 }
 
@@ -333,14 +327,8 @@ void CEffectsView::AddCommands() {
         AddCommand(id, [this, type = type] { InsertNewEffect(type); });
         AddUpdate(id, desktop);
     }
-    // The k-th plug-in entry inserts the k-th plug-in effect type.
-    AddCommandRange(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST, [this](plat::UINT id) {
-        CEffectEngine* engine = GetEffectEngine();
-        CPlugInHost* host = engine ? engine->GetPlugInHost() : nullptr;
-        size_t entry = id - ID_INSERT_PLUGIN_FIRST;
-        if (host && entry < host->GetPlugIns().size())
-            InsertNewEffect(host->GetPlugIns()[entry]->GetId());
-    });
+    AddPlugInInserts(ID_INSERT_PLUGIN_FIRST, ID_INSERT_PLUGIN_LAST,
+                     [this](int type) { InsertNewEffect(type); });
 
     AddCommand(ID_PROPERTIES, [this] {
         int row = GetFirstSelected();
@@ -720,13 +708,8 @@ void CEffectsView::OnColumnClick(int column) {
 }
 
 void CEffectsView::OnListMousePress(QMouseEvent* event) {
-    QPoint at = event->position().toPoint();
-    int row = HitTestRow(at);
-    if (event->button() == Qt::LeftButton) {
-        m_bPressOnRow = row >= 0;
-        m_dragStart = at;
-        return;
-    }
+    // A left press is the drag gesture's (CListViewEx).
+    int row = HitTestRow(event->position().toPoint());
     if (event->button() != Qt::RightButton || m_bRightButtonGo || row < 0) return;
     CEffectsDoc* doc = GetDocument();
     if (!doc) return;
@@ -737,24 +720,13 @@ void CEffectsView::OnListMousePress(QMouseEvent* event) {
 }
 
 void CEffectsView::OnListMouseRelease(QMouseEvent*) {
-    m_bPressOnRow = false;
     m_bDragging = false;
 }
 
 bool CEffectsView::eventFilter(QObject* watched, QEvent* event) {
-    // A drag starts once the pressed mouse has moved far enough; the move is
-    // then the drag's, not the list's.
-    if (watched == GetListCtrl()->viewport() && event->type() == QEvent::MouseMove) {
-        auto* move = static_cast<QMouseEvent*>(event);
-        if (m_bPressOnRow && (move->buttons() & Qt::LeftButton) &&
-            (move->position().toPoint() - m_dragStart).manhattanLength() >=
-                QApplication::startDragDistance()) {
-            m_bPressOnRow = false;
-            if (IsEditDesktop() && GetFirstSelected() >= 0) {
-                StartDrag();
-                return true;
-            }
-        }
+    if (IsDragGesture(watched, event) && IsEditDesktop() && GetFirstSelected() >= 0) {
+        StartDrag();
+        return true;
     }
     return CListViewEx::eventFilter(watched, event);
 }
@@ -767,23 +739,8 @@ Qt::DropAction CEffectsView::StartDrag() {
     std::vector<CEffect*> dragged;
     std::vector<std::unique_ptr<CEffect>> copies = CopySelectedEffects(&dragged);
     if (copies.empty()) return Qt::IgnoreAction;
-    auto data = std::make_unique<CEffectDragData>(std::move(copies));
-    std::shared_ptr<const std::vector<bool>> taken = data->GetTakenRecord();
-    m_bDragging = true;
-    Qt::DropAction action;
-    if (m_runDrag) {
-        action = m_runDrag(std::move(data));
-    } else {
-        auto* drag = new QDrag(GetListCtrl());
-        drag->setMimeData(data.release());  // the drag owns it from here
-        action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    }
-    m_bDragging = false;
-    // Only the effects the target took leave this list on a move.
     std::vector<CEffect*> moved;
-    if (action == Qt::MoveAction)
-        for (size_t i = 0; i < dragged.size() && i < taken->size(); ++i)
-            if ((*taken)[i]) moved.push_back(dragged[i]);
+    Qt::DropAction action = RunEffectDrag(std::move(copies), dragged, &m_bDragging, &moved);
     EndDrag(action, moved);
     return action;
 }
@@ -808,69 +765,17 @@ void CEffectsView::EndDrag(Qt::DropAction action, const std::vector<CEffect*>& m
 // Drop target
 
 Qt::DropAction CEffectsView::DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) {
-    if (!IsEditDesktop() || !data) return Qt::IgnoreAction;
-    if (m_bDragging && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
-        ShowStatusMessage("Use SHIFT during drag to drop in same view.");
-        return Qt::IgnoreAction;
-    }
-    const CEffectDragData* drag = CEffectDragData::FromMime(data);
-    bool effects = drag && drag->HasEffects();
-    bool command = drag && drag->GetCommand() != 0;
-    bool files = !effects && !command && !DroppedFiles(data).empty();
-    if (!effects && !command && !files) return Qt::IgnoreAction;
-    // A file manager deletes what it moved: dropped files are only ever copied.
-    if (files || command) return Qt::CopyAction;
-    return (modifiers & Qt::AltModifier) ? Qt::MoveAction : Qt::CopyAction;
+    if (!IsEditDesktop()) return Qt::IgnoreAction;
+    return EffectDropAction(data, modifiers, m_bDragging);
 }
 
 void CEffectsView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsEditDesktop()) ShowStatusMessage("You can't drop anything in the Play Desktop.");
+    ReportPlayDesktopDrop();
     event->ignore();
 }
 
-void CEffectsView::OnDragEnter(QDragEnterEvent* event) {
-    if (!IsEditDesktop()) {
-        ShowStatusMessage("You can't drop anything in the Play Desktop.");
-        event->ignore();
-        return;
-    }
-    // Accepted for what it carries; each move decides whether it may drop.
-    const QMimeData* data = event->mimeData();
-    if (CEffectDragData::FromMime(data) || !DroppedFiles(data).empty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void CEffectsView::OnDragOver(QDragMoveEvent* event) {
-    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
-    if (action == Qt::IgnoreAction) {
-        SetDropHighlight(-1);
-        event->ignore();
-        return;
-    }
-    SetDropHighlight(HitTestRow(event->position().toPoint()));
-    event->setDropAction(action);
-    event->accept();
-}
-
-void CEffectsView::OnDragLeave(QDragLeaveEvent*) {
-    SetDropHighlight(-1);
-}
-
-void CEffectsView::OnDrop(QDropEvent* event) {
-    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
-    SetDropHighlight(-1);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    WaitCursor wait;
-    int row = HitTestRow(event->position().toPoint());
-    int place = row >= 0 ? row : GetItemCount();
-    DoDrop(event->mimeData(), place);
-    event->setDropAction(action);
-    event->accept();
+void CEffectsView::ShowDropMessage(const std::string& text) {
+    ShowStatusMessage(text);
 }
 
 bool CEffectsView::DoDrop(const QMimeData* data, int place) {
@@ -919,13 +824,10 @@ bool CEffectsView::DoDrop(const QMimeData* data, int place) {
     }
 
     if (drag && drag->GetCommand() != 0) {
-        plat::UINT command = drag->GetCommand();
+        // The insert puts its new row at the selected drop place.
         ClearSelection();
         SelectAndFocus(place);
-        // Runs once the drop is over, with the new row at the drop place.
-        QMetaObject::invokeMethod(
-            this, [this, command] { OnCmdMsg(command, plat::CN_COMMAND, nullptr); },
-            Qt::QueuedConnection);
+        RunCommandAfterDrop(drag->GetCommand());
         return true;
     }
     return false;

@@ -27,7 +27,6 @@ namespace plat {
 class Archive;
 }  // namespace plat
 class CEffect;
-class CEffectDragData;
 class CEffectList;
 class CEffectPtrArray;
 class CEffectsDoc;
@@ -117,9 +116,9 @@ public:
     // Drags the selected effects; returns the drop's action.
     Qt::DropAction StartDrag();
     // Inserts what the data carries at `place`; true when it did.
-    bool DoDrop(const QMimeData* data, int place);
+    bool DoDrop(const QMimeData* data, int place) override;
     // What a drag over the view would do: Qt::IgnoreAction when refused.
-    Qt::DropAction DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers);
+    Qt::DropAction DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) override;
     bool IsDragging() const { return m_bDragging; }
 
     // The answer to the Delete question of one effect.
@@ -127,9 +126,6 @@ public:
     using DeleteQuestion = std::function<DeleteAnswer(const std::string& description, int count)>;
     // Replaces the Delete question (tests answer it); empty restores the dialog.
     void SetDeleteQuestion(DeleteQuestion question) { m_askDelete = std::move(question); }
-    // Runs the drag (QDrag by default); tests put the drop in its place.
-    using DragRunner = std::function<Qt::DropAction(std::unique_ptr<CEffectDragData> data)>;
-    void SetDragRunner(DragRunner runner) { m_runDrag = std::move(runner); }
 
     // The internal cut buffer: the application's, null without one.
     static CEffectPtrArray* CutBuffer();
@@ -138,10 +134,7 @@ protected:
     void OnColumnClick(int column) override;
     void OnListMousePress(QMouseEvent* event) override;
     void OnListMouseRelease(QMouseEvent* event) override;
-    void OnDragEnter(QDragEnterEvent* event) override;
-    void OnDragOver(QDragMoveEvent* event) override;
-    void OnDragLeave(QDragLeaveEvent* event) override;
-    void OnDrop(QDropEvent* event) override;
+    void ShowDropMessage(const std::string& text) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
 
@@ -163,8 +156,6 @@ private:
     CEffectsViewModel* m_pRowsModel = nullptr;
     QPointer<QMessageBox> m_pIntegrityNotice;
     bool m_bDragging = false;
-    QPoint m_dragStart;
-    bool m_bPressOnRow = false;
     uint64_t m_lastStatusTime = 0;
     std::vector<int> m_columnWidths{-1, -1};
     bool m_bRightButtonGo = false;
@@ -174,5 +165,4 @@ private:
     bool m_bCountShown = false;
     bool m_bSelectedShown = false;
     DeleteQuestion m_askDelete;
-    DragRunner m_runDrag;
 };

@@ -1,15 +1,24 @@
 #include "lists/ListViewEx.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/core/Effect.h"
+#include "engine/core/EffectEngine.h"
+#include "engine/core/PlugInHost.h"
+#include "lists/Desktop.h"
+#include "lists/EffectDragData.h"
 #include "lists/ListViewExModel.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace {
 
@@ -21,6 +30,9 @@ constexpr int kMaxCellText = 259;
 // Margins of the shortened text: the first column, the others.
 constexpr int kFirstMargin = 4;
 constexpr int kOtherMargin = 12;
+
+constexpr const char* kPlayDesktopDrop = "You can't drop anything in the Play Desktop.";
+constexpr const char* kSameViewDrop = "Use SHIFT during drag to drop in same view.";
 
 QColor SystemColor(const QWidget* widget, QPalette::ColorRole role,
                    QPalette::ColorGroup group = QPalette::Active) {
@@ -69,11 +81,13 @@ void CListCtrlEx::focusOutEvent(QFocusEvent* event) {
 
 void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
     plat::ItemView::mousePressEvent(event);
+    m_pOwner->NoteDragPress(event);
     m_pOwner->OnListMousePress(event);
 }
 
 void CListCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
     plat::ItemView::mouseReleaseEvent(event);
+    m_pOwner->m_bPressOnRow = false;
     m_pOwner->OnListMouseRelease(event);
 }
 
@@ -406,20 +420,156 @@ QString CListViewEx::FitTextToColumn(const QFontMetrics& metrics, const QString&
     return text.left(fit) + dots;
 }
 
+Qt::DropAction CListViewEx::DropActionFor(const QMimeData*, Qt::KeyboardModifiers) {
+    return Qt::IgnoreAction;
+}
+
+bool CListViewEx::DoDrop(const QMimeData*, int) {
+    return false;
+}
+
+void CListViewEx::AcceptEffectDrops() {
+    m_bEffectDrops = true;
+    m_pList->viewport()->setAcceptDrops(true);
+    m_pList->setDropIndicatorShown(false);
+    m_pList->viewport()->installEventFilter(this);
+}
+
+int CListViewEx::DropPlace(int row) const {
+    return row >= 0 ? row : GetItemCount();
+}
+
+bool CListViewEx::ReportPlayDesktopDrop() {
+    if (IsEditDesktop()) return false;
+    ShowDropMessage(kPlayDesktopDrop);
+    return true;
+}
+
+Qt::DropAction CListViewEx::EffectDropAction(const QMimeData* data, Qt::KeyboardModifiers modifiers,
+                                             bool ownDrag) {
+    if (!data) return Qt::IgnoreAction;
+    if (ownDrag && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
+        ShowDropMessage(kSameViewDrop);
+        return Qt::IgnoreAction;
+    }
+    const CEffectDragData* drag = CEffectDragData::FromMime(data);
+    bool effects = drag && drag->HasEffects();
+    bool command = drag && drag->GetCommand() != 0;
+    bool files = !effects && !command && !DroppedFiles(data).empty();
+    if (!effects && !command && !files) return Qt::IgnoreAction;
+    // A file manager deletes what it moved: dropped files are only ever copied.
+    if (files || command) return Qt::CopyAction;
+    return (modifiers & Qt::AltModifier) ? Qt::MoveAction : Qt::CopyAction;
+}
+
+Qt::DropAction CListViewEx::RunEffectDrag(std::vector<std::unique_ptr<CEffect>> copies,
+                                          const std::vector<CEffect*>& originals, bool* dragging,
+                                          std::vector<CEffect*>* moved) {
+    moved->clear();
+    auto data = std::make_unique<CEffectDragData>(std::move(copies));
+    std::shared_ptr<const std::vector<bool>> taken = data->GetTakenRecord();
+    *dragging = true;
+    Qt::DropAction action;
+    if (m_runDrag) {
+        action = m_runDrag(std::move(data));
+    } else {
+        auto* drag = new QDrag(m_pList);
+        drag->setMimeData(data.release());  // the drag owns it from here
+        action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
+    *dragging = false;
+    // Only the effects the target took leave the source on a move.
+    if (action == Qt::MoveAction)
+        for (size_t i = 0; i < originals.size() && i < taken->size(); ++i)
+            if ((*taken)[i]) moved->push_back(originals[i]);
+    return action;
+}
+
+void CListViewEx::RunCommandAfterDrop(plat::UINT command) {
+    QMetaObject::invokeMethod(
+        this, [this, command] { OnCmdMsg(command, plat::CN_COMMAND, nullptr); },
+        Qt::QueuedConnection);
+}
+
+void CListViewEx::AddPlugInInserts(plat::UINT first, plat::UINT last,
+                                   std::function<void(int type)> insert) {
+    AddCommandRange(first, last, [first, insert = std::move(insert)](plat::UINT id) {
+        CEffectEngine* engine = GetEffectEngine();
+        CPlugInHost* host = engine ? engine->GetPlugInHost() : nullptr;
+        size_t entry = id - first;
+        if (host && entry < host->GetPlugIns().size()) insert(host->GetPlugIns()[entry]->GetId());
+    });
+}
+
+void CListViewEx::NoteDragPress(QMouseEvent* event) {
+    if (!m_bEffectDrops || event->button() != Qt::LeftButton) return;
+    m_dragStart = event->position().toPoint();
+    m_bPressOnRow = HitTestRow(m_dragStart) >= 0;
+}
+
+bool CListViewEx::IsDragGesture(QObject* watched, QEvent* event) {
+    // The move is then the drag's, not the list's.
+    if (watched != m_pList->viewport() || event->type() != QEvent::MouseMove) return false;
+    auto* move = static_cast<QMouseEvent*>(event);
+    if (!m_bPressOnRow || !(move->buttons() & Qt::LeftButton) ||
+        (move->position().toPoint() - m_dragStart).manhattanLength() <
+            QApplication::startDragDistance())
+        return false;
+    m_bPressOnRow = false;
+    return true;
+}
+
 void CListViewEx::OnDragEnter(QDragEnterEvent* event) {
-    event->ignore();
+    if (!m_bEffectDrops || ReportPlayDesktopDrop()) {
+        event->ignore();
+        return;
+    }
+    // Accepted for what it carries; each move decides whether it may drop.
+    const QMimeData* data = event->mimeData();
+    if (CEffectDragData::FromMime(data) || !DroppedFiles(data).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void CListViewEx::OnDragOver(QDragMoveEvent* event) {
-    event->ignore();
+    if (!m_bEffectDrops) {
+        event->ignore();
+        return;
+    }
+    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
+    if (action == Qt::IgnoreAction) {
+        SetDropHighlight(-1);
+        event->ignore();
+        return;
+    }
+    // Below the rows there is no row to outline.
+    int place = DropPlace(HitTestRow(event->position().toPoint()));
+    SetDropHighlight(place < GetItemCount() ? place : -1);
+    event->setDropAction(action);
+    event->accept();
 }
 
 void CListViewEx::OnDragLeave(QDragLeaveEvent* event) {
+    if (m_bEffectDrops) SetDropHighlight(-1);
     event->accept();
 }
 
 void CListViewEx::OnDrop(QDropEvent* event) {
-    event->ignore();
+    if (!m_bEffectDrops) {
+        event->ignore();
+        return;
+    }
+    Qt::DropAction action = DropActionFor(event->mimeData(), event->modifiers());
+    SetDropHighlight(-1);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    plat::WaitCursor wait;
+    DoDrop(event->mimeData(), DropPlace(HitTestRow(event->position().toPoint())));
+    event->setDropAction(action);
+    event->accept();
 }
 
 void CListViewEx::changeEvent(QEvent* event) {

@@ -16,21 +16,33 @@
 // program (SelectAndFocus, SelectItems, a rebuild) never reach
 // OnUserSelectionChanged; the user's own clicks and keys do.
 //
+// Effect drags (a CEffectDragData) and file drops are shared by the views
+// that take them (AcceptEffectDrops): the view says what a drop would do
+// (DropActionFor), where it lands (DropPlace) and inserts it (DoDrop); the
+// list's drag events around that, the drag gesture and running the drag
+// are handled here.
+//
 // Threading: user-interface thread only.
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/ItemViews.h"
 #include "platform/ui/View.h"
 
+class CEffect;
+class CEffectDragData;
 class CListViewEx;
 class CListViewExModel;
 class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QMimeData;
 class QMouseEvent;
 
 // In a column colour: the column has no colour of its own.
@@ -151,6 +163,15 @@ public:
     static QString FitTextToColumn(const QFontMetrics& metrics, const QString& text, int width,
                                    int margin, bool* shortened = nullptr);
 
+    // What a drag over the view would do: Qt::IgnoreAction (always, by
+    // default) when refused.
+    virtual Qt::DropAction DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers);
+    // Inserts what the data carries at `place`; true when it did (never, by default).
+    virtual bool DoDrop(const QMimeData* data, int place);
+    // Runs an effect drag (QDrag by default); tests put the drop in its place.
+    using DragRunner = std::function<Qt::DropAction(std::unique_ptr<CEffectDragData> data)>;
+    void SetDragRunner(DragRunner runner) { m_runDrag = std::move(runner); }
+
 protected:
     // The user changed the selection with a click or a key.
     virtual void OnUserSelectionChanged() {}
@@ -162,17 +183,53 @@ protected:
     virtual void OnListMousePress(QMouseEvent* event) { (void)event; }
     virtual void OnListMouseRelease(QMouseEvent* event) { (void)event; }
     virtual void OnListMouseDoubleClick(QMouseEvent* event) { (void)event; }
-    // Drags over the list; by default everything is refused.
+    // Drags over the list; everything is refused until AcceptEffectDrops.
     virtual void OnDragEnter(QDragEnterEvent* event);
     virtual void OnDragOver(QDragMoveEvent* event);
     virtual void OnDragLeave(QDragLeaveEvent* event);
     virtual void OnDrop(QDropEvent* event);
     void changeEvent(QEvent* event) override;
 
+    // The list takes effect drags and file drops from now on: a drag is
+    // accepted on the edit desktop for what it carries, each move and the
+    // drop ask DropActionFor, the drop goes to DoDrop at DropPlace.
+    void AcceptEffectDrops();
+    // Where a drop on the list's `row` lands (-1: below the rows); by
+    // default the row, or after the last row.
+    virtual int DropPlace(int row) const;
+    // The choice both views make once a drop is allowed at all: refused
+    // without anything a list takes, and during the view's own drag
+    // (`ownDrag`) unless Shift or Alt is held; dropped files and Tool Box
+    // commands are copied, effects copied or, with Alt, moved.
+    Qt::DropAction EffectDropAction(const QMimeData* data, Qt::KeyboardModifiers modifiers,
+                                    bool ownDrag);
+    // On the play desktop: says that nothing drops there and returns true.
+    bool ReportPlayDesktopDrop();
+    // A transient status bar message about a drag; nothing by default.
+    virtual void ShowDropMessage(const std::string& text) { (void)text; }
+    // Drags `copies` of `originals` (one each, in order) from the list,
+    // with `*dragging` set while it runs. After a move, `moved` holds the
+    // originals whose copies the target took.
+    Qt::DropAction RunEffectDrag(std::vector<std::unique_ptr<CEffect>> copies,
+                                 const std::vector<CEffect*>& originals, bool* dragging,
+                                 std::vector<CEffect*>* moved);
+    // Runs the Tool Box command a drop carried once the drop is over.
+    void RunCommandAfterDrop(plat::UINT command);
+    // Commands `first` to `last`: the k-th inserts the k-th plug-in effect
+    // type of the engine, through `insert`.
+    void AddPlugInInserts(plat::UINT first, plat::UINT last, std::function<void(int type)> insert);
+    // The drag gesture on the list (with AcceptEffectDrops): a left press
+    // on a row, then a move with the button held of at least the start
+    // distance. True once per press, for the list's mouse move that starts a
+    // drag (the view's event filter asks).
+    bool IsDragGesture(QObject* watched, QEvent* event);
+
 private:
     friend class CListCtrlEx;
     friend class CListViewExDelegate;
 
+    // Notes where a left press on the list was, for the drag gesture.
+    void NoteDragPress(QMouseEvent* event);
     // Paints one row: background, cells, focus rectangle.
     void DrawItem(QPainter* painter, const QRect& rowRect, const QModelIndex& index) const;
     // True when the row is drawn highlighted.
@@ -193,4 +250,8 @@ private:
     plat::COLORREF m_crBk;
     std::vector<QPixmap> m_smallImages;
     int m_nDropHighlight = -1;
+    bool m_bEffectDrops = false;
+    DragRunner m_runDrag;
+    QPoint m_dragStart;
+    bool m_bPressOnRow = false;
 };

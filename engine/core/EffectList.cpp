@@ -5,6 +5,7 @@
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
+#include "engine/core/EffectSheet.h"
 #include "engine/core/FadeEffect.h"
 #include "engine/core/PlugInEffect.h"
 #include "engine/core/StopEffect.h"
@@ -444,6 +445,8 @@ int CEffectList::IntegrityCheck() {
         if (e->IntegrityCheck() != 1) result = 0;
     return result;
 }
+
+int CEffectList::Attributes(CEffectEngine* engine) { return OpenListMixerSheet(engine, this); }
 
 int CEffectList::Attributes(int index) {
     CEffect* e = GetEffect(index);

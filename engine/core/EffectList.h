@@ -62,6 +62,8 @@ public:
     int AdjustVolume();
     int IntegrityCheck();
     int Attributes(int index);
+    // The list's mixer sheet (groups and list triggers); 1 after OK.
+    int Attributes(CEffectEngine* engine);
     int GetKind() const { return m_nKind; }
     plat::Window* GetOwnerWindow() const { return m_pOwner; }
     plat::HWND GetOwnerHwnd() const;

@@ -2,6 +2,7 @@
 
 namespace {
 EffectSheetOpener g_opener = nullptr;
+ListMixerSheetOpener g_mixerOpener = nullptr;
 }  // namespace
 
 // Until the program installs the sheet (engine tests never do), an edit can
@@ -14,5 +15,16 @@ int OpenEffectPropertySheet(plat::Window* parent, CEffect* effect, CEffect* work
 EffectSheetOpener SetEffectSheetOpener(EffectSheetOpener opener) {
     EffectSheetOpener previous = g_opener;
     g_opener = opener;
+    return previous;
+}
+
+int OpenListMixerSheet(CEffectEngine* engine, CEffectList* list) {
+    if (!g_mixerOpener || list == nullptr) return 2;
+    return g_mixerOpener(engine, list) == 1 ? 1 : 2;
+}
+
+ListMixerSheetOpener SetListMixerSheetOpener(ListMixerSheetOpener opener) {
+    ListMixerSheetOpener previous = g_mixerOpener;
+    g_mixerOpener = opener;
     return previous;
 }

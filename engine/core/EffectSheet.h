@@ -8,6 +8,8 @@ namespace plat {
 class Window;
 }
 class CEffect;
+class CEffectEngine;
+class CEffectList;
 
 // Opens the sheet modally on `effect`; `workingCopy` (may be null) takes every
 // edit at once so descriptions and previews follow. Returns 1 (OK) or 2 (cancel).
@@ -17,3 +19,10 @@ using EffectSheetOpener = int (*)(plat::Window* parent, CEffect* effect, CEffect
 // Installs the opener behind the door; null restores the one that cancels.
 // Returns the previous opener (null when none was installed).
 EffectSheetOpener SetEffectSheetOpener(EffectSheetOpener opener);
+
+// The list's mixer sheet: its wave and MIDI groups and its list triggers.
+// Returns 1 (OK) or 2 (cancel; also without an installed opener).
+int OpenListMixerSheet(CEffectEngine* engine, CEffectList* list);
+
+using ListMixerSheetOpener = int (*)(CEffectEngine* engine, CEffectList* list);
+ListMixerSheetOpener SetListMixerSheetOpener(ListMixerSheetOpener opener);

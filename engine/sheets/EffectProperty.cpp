@@ -1,5 +1,7 @@
 #include "engine/sheets/EffectProperty.h"
 
+#include "engine/sheets/MixerProperty.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -17,7 +19,15 @@
 #include "engine/devices/MidiCommandEffect.h"
 #include "engine/plugin/KivSheetExtension.h"
 #include "engine/sheets/AttributePage.h"
+#include "engine/sheets/ChannelPage.h"
+#include "engine/sheets/ChannelPluginPage.h"
+#include "engine/sheets/DSWavePage.h"
 #include "engine/sheets/FadePage.h"
+#include "engine/sheets/DiscPage.h"
+#include "engine/sheets/MciPage.h"
+#include "engine/sheets/MidiCommandPage.h"
+#include "engine/sheets/MidiSequencePage.h"
+#include "engine/sheets/MscPage.h"
 #include "engine/sheets/RestartPage.h"
 #include "engine/sheets/StopPage.h"
 #include "engine/sheets/TriggerEffectPage.h"
@@ -42,6 +52,7 @@ const struct {
     EffectPageKind kind;
     PageMaker make;
 } kPageMakers[] = {
+    {PAGE_WAVE, MakePage<CDSWavePage>},
     {PAGE_ATTRIBUTES, MakePage<CAttributePage>},
     {PAGE_WAIT, MakePage<CWaitPage>},
     {PAGE_FADE, MakePage<CFadePage>},
@@ -49,6 +60,13 @@ const struct {
     {PAGE_RESTART, MakePage<CRestartPage>},
     {PAGE_TRIGGER_EFFECT, MakePage<CTriggerEffectPage>},
     {PAGE_TRIGGER, MakePage<CTriggerPage>},
+    {PAGE_MIXER, MakePage<CChannelPage>},
+    {PAGE_PLUGIN_MIXER, MakePage<CChannelPluginPage>},
+    {PAGE_MIDI_COMMAND, MakePage<CMidiCommandPage>},
+    {PAGE_MSC, MakePage<CMSCPage>},
+    {PAGE_MIDI_SEQUENCE, MakePage<CMidiSequencePage>},
+    {PAGE_MCI, MakePage<CMCIPage>},
+    {PAGE_DISC, MakePage<CDiscPage>},
 };
 
 // The pages of each type, in the order shown. Mixer pages for plug-in
@@ -206,9 +224,21 @@ void CEffectProperty::AddPages() {
 }
 
 void CEffectProperty::SetMixerPage(int pairMode) {
+    auto shown = [this](EffectPageKind kind) {
+        plat::PropertyPage* page = GetPageOf(kind);
+        return page && GetPageIndex(page) >= 0;
+    };
+    // Only a fade's sheet, or one that shows levels already, has a mixer.
+    if (!m_pEffect) return;
+    if (m_pEffect->GetType() != EFFECT_FADE && !shown(PAGE_MIXER) && !shown(PAGE_PLUGIN_MIXER))
+        return;
+    const EffectPageKind wanted = pairMode == 1 ? PAGE_PLUGIN_MIXER : PAGE_MIXER;
+    const EffectPageKind other = pairMode == 1 ? PAGE_MIXER : PAGE_PLUGIN_MIXER;
+    // Already right: the tab keeps its place (and stays active).
+    if (shown(wanted) && !shown(other)) return;
     for (EffectPageKind kind : {PAGE_MIXER, PAGE_PLUGIN_MIXER})
-        if (plat::PropertyPage* page = GetPageOf(kind)) RemovePage(page);
-    AddPageOf(pairMode == 1 ? PAGE_PLUGIN_MIXER : PAGE_MIXER);
+        if (shown(kind)) RemovePage(GetPageOf(kind));
+    AddPageOf(wanted);
 }
 
 std::string CEffectProperty::GetExtensionFolder() {
@@ -308,10 +338,17 @@ int RunEffectPropertySheet(plat::Window*, CEffect* effect, CEffect* workingCopy)
     return sheet.DoModal() == plat::IDOK ? 1 : 2;
 }
 
+int RunListMixerSheet(CEffectEngine* engine, CEffectList* list) {
+    CMixerProperty sheet(engine, list, nullptr, &list->m_waveGroups, &list->m_midiGroups,
+                         QApplication::activeWindow());
+    return sheet.DoModal() == plat::IDOK ? 1 : 2;
+}
+
 }  // namespace
 
 void InstallEffectPropertySheet() {
     SetEffectSheetOpener(RunEffectPropertySheet);
+    SetListMixerSheetOpener(RunListMixerSheet);
 }
 
 // ------------------------------------------------------------- CSheetSpinEdit
@@ -346,4 +383,17 @@ void CSheetSpinEdit::stepBy(int steps) {
     m_lastStepMs = now;
     int size = now >= m_fastAfterMs ? m_fast : now >= m_laterAfterMs ? m_later : 1;
     if (onStep) onStep(steps * size);
+}
+
+std::string SoundsRelativeName(const std::string& fileName) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    std::string folder = plat::GetProfile().GetProfileString("Settings", "DirectorySounds", "");
+    while (!folder.empty() && separator(folder.back())) folder.pop_back();
+    if (folder.empty()) return fileName;
+    const std::string name = plat::NormalizeSeparators(fileName);
+    folder = plat::NormalizeSeparators(folder);
+    if (name.size() <= folder.size() + 1 || name.compare(0, folder.size(), folder) != 0 ||
+        !separator(name[folder.size()]))
+        return fileName;
+    return fileName.substr(folder.size() + 1);
 }

@@ -157,3 +157,8 @@ private:
     qint64 m_lastStepMs = -1;
     int m_laterAfterMs = 1000, m_later = 1, m_fastAfterMs = 4000, m_fast = 10;
 };
+
+// A file chosen inside the sounds folder (Settings\DirectorySounds) is kept
+// relative to it; any other name is kept as given. Only a whole folder name
+// matches: "/sounds2/a.wav" is not inside "/sounds".
+std::string SoundsRelativeName(const std::string& fileName);

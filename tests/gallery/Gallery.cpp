@@ -11,9 +11,11 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +36,8 @@
 #include "engine/core/TriggerEffect.h"
 #include "engine/devices/SoundDeviceList.h"
 #include "engine/sheets/EffectProperty.h"
+#include "engine/sheets/MixerProperty.h"
+#include "engine/sheets/SegmentDlg.h"
 #include "engine/sheets/TriggerPage.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
@@ -389,6 +393,126 @@ bool SnapControlSheet(int type, const QString& path) {
     return ok;
 }
 
+// The sheet of a device cue (MIDI command, show control, MIDI sequence,
+// MCI, CD) as it opens on a new cue of that type; or, for type 0, the list's
+// mixer sheet with its group pages and list triggers.
+bool SnapDeviceSheet(int type, const QString& path) {
+    MemoryProfile profile;
+    SetProfile(&profile);
+    bool ok = false;
+    {
+        CEffectEngine engine;
+        plat::Window owner;
+        owner.Create("CuesDoc", nullptr, 0);
+        auto* list = new CEffectList(&owner, 0);  // deleted with its owner
+        list->SetName("Act One");
+        if (type == 0) {
+            CMixerProperty sheet(&engine, list, nullptr, &list->m_waveGroups, &list->m_midiGroups);
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(plat::IDCANCEL);
+        } else if (CEffect* effect = list->CreateEffect(type)) {
+            effect->m_strCueNumber = "7";
+            list->InsertEffect(list->GetCount() - 1, effect);
+            effect->RefreshDescription();
+            std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+            CEffectProperty sheet(effect, copy.get());
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(plat::IDCANCEL);
+        }
+        owner.DestroyWindow();
+    }
+    SetProfile(nullptr);
+    return ok;
+}
+
+// The sheet of a wave cue with the mixer page in front: channels 1, 2 and 4
+// assigned at different levels, channel 1 ganged.
+bool SnapWaveMixerSheet(const QString& path) {
+    MemoryProfile profile;
+    SetProfile(&profile);
+    bool ok = false;
+    {
+        CEffectList list(nullptr, CEffectList::LIST_CUES);
+        CEffect* wave = list.CreateEffect(EFFECT_WAVE);
+        if (wave) {
+            wave->m_strCueNumber = "2";
+            wave->m_strDescription = "Rain, steady";
+            CChannelMixer& mixer = wave->m_assignments;
+            mixer.SetAssignFlag(2, 1);
+            mixer.SetVolumeLeft(2, 8000);
+            mixer.SetVolumeRight(2, 7000);
+            mixer.SetAssignFlag(4, 1);
+            mixer.SetVolumeLeft(4, 10000);
+            mixer.SetVolumeRight(4, 9000);
+            list.InsertEffect(0, wave);
+            std::unique_ptr<CEffect> copy(list.CreateEffect(wave));
+            CEffectProperty sheet(wave, copy.get());
+            sheet.SetStartPage(sheet.GetPageIndex(sheet.GetPageOf(PAGE_MIXER)));
+            sheet.Create();
+            ok = sheet.GetActivePage() == sheet.GetPageOf(PAGE_MIXER) && Snap(&sheet, path);
+            sheet.PressButton(IDCANCEL);
+        }
+    }
+    SetProfile(nullptr);
+    return ok;
+}
+
+// The sheet of a wave cue on a file of 5.05 s of stereo silence, with two
+// loop segments, the wave page in front.
+bool SnapWaveSheet(const QString& path) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) return false;
+    const std::string file = folder.filePath("Rain.wav").toStdString();
+    {
+        // RIFF header of 16-bit stereo at 8000 samples per second, then silence.
+        const uint32_t bytes = 40400 * 4;
+        std::ofstream out(file, std::ios::binary);
+        auto put = [&out](uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) out.put(char(v >> (8 * i)));
+        };
+        out.write("RIFF", 4);
+        put(36 + bytes, 4);
+        out.write("WAVEfmt ", 8);
+        put(16, 4);
+        put(1, 2);
+        put(2, 2);
+        put(8000, 4);
+        put(32000, 4);
+        put(4, 2);
+        put(16, 2);
+        out.write("data", 4);
+        put(bytes, 4);
+        out.write(std::string(bytes, '\0').data(), bytes);
+    }
+    MemoryProfile profile;
+    SetProfile(&profile);
+    bool ok = false;
+    {
+        CEffectList list(nullptr, CEffectList::LIST_CUES);
+        CEffect* wave = list.CreateEffect(EFFECT_WAVE);
+        if (wave) {
+            wave->m_strCueNumber = "2";
+            wave->m_strFilePath = file;
+            wave->m_strDescription = "Rain, steady";
+            wave->m_segments.AddTail(
+                new CLoopEffect(CTimeCode(0, 0, 0, 0), CTimeCode(0, 0, 1, 500), 1));
+            wave->m_segments.AddTail(
+                new CLoopEffect(CTimeCode(0, 0, 1, 500), CTimeCode(0, 0, 5, 50), 3));
+            wave->m_nPlayCount = 2;
+            list.InsertEffect(0, wave);
+            std::unique_ptr<CEffect> copy(list.CreateEffect(wave));
+            CEffectProperty sheet(wave, copy.get());
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(IDCANCEL);
+        }
+    }
+    SetProfile(nullptr);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -425,6 +549,27 @@ int main(int argc, char** argv) {
          [](const QString& path) { return SnapControlSheet(EFFECT_RESTART, path); }},
         {"sheet-trigger",
          [](const QString& path) { return SnapControlSheet(EFFECT_TRIGGER, path); }},
+        {"sheet-wave", SnapWaveSheet},
+        {"sheet-midi-command",
+         [](const QString& path) { return SnapDeviceSheet(EFFECT_MIDI_COMMAND, path); }},
+        {"sheet-show-control", [](const QString& path) { return SnapDeviceSheet(EFFECT_MSC, path); }},
+        {"sheet-midi-sequence",
+         [](const QString& path) { return SnapDeviceSheet(EFFECT_MIDI_SEQUENCE, path); }},
+        {"sheet-mci", [](const QString& path) { return SnapDeviceSheet(EFFECT_MCI, path); }},
+        {"sheet-cd", [](const QString& path) { return SnapDeviceSheet(EFFECT_CD, path); }},
+        {"list-mixer-sheet", [](const QString& path) { return SnapDeviceSheet(0, path); }},
+        {"sheet-wave-mixer", SnapWaveMixerSheet},
+        {"segment-dialog",
+         [](const QString& path) {
+             CSegmentLoopDlg dialog(5050);
+             dialog.m_nStart[2] = 1;
+             dialog.m_nStart[3] = 500;
+             dialog.m_nEnd[2] = 5;
+             dialog.m_nEnd[3] = 50;
+             dialog.m_nRepeatCount = 3;
+             dialog.ShowValues();
+             return Snap(&dialog, path);
+         }},
         {"sheet-wait",
          [](const QString& path) {
              MemoryProfile profile;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CuesViewFixture.h"
+#include "ViewDragSupport.h"
 #include "app/KIVApp.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectSheet.h"
@@ -292,19 +293,7 @@ TEST_F(CuesEditTest, CutCopyAndPasteKeepEveryFieldOfTheCue) {
     AddProbe("1", "Rain");
     CEffect* wave = AddRow(EFFECT_WAVE, "12.5");
     wave->m_strDescription = "Thunder, far away";
-    wave->m_strFilePath = "/sounds/thunder.wav";
-    wave->m_strNotes = "cue on the flash";
-    wave->m_strAct = "II";
-    wave->m_strScene = "3";
-    wave->m_strPage = "47";
-    wave->m_bTimeCode = 1;
-    wave->m_nStampHours = 1;
-    wave->m_nStampMinutes = 2;
-    wave->m_nStampSeconds = 3;
-    wave->m_nStampFrames = 4;
-    wave->m_bCustomDescription = 1;
-    wave->m_nReserved = 7;
-    wave->SetGroupVolume(2, 8100, 7300);
+    kivtest::FillEveryField(wave);
     Open();
     const kivtest::Bytes original = RecordOf(*wave, &Cues());
 
@@ -638,18 +627,11 @@ TEST_F(CuesEditTest, DroppedFilesAreCopiedWhateverTheModifiersAndBecomeCues) {
         EXPECT_EQ(view->DropActionFor(&files, modifiers), Qt::CopyAction);
 
     // Through the list's own drop events, with the move modifier held.
-    QPoint at = RowPoint(1);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
-                          Qt::AltModifier);
-    QCoreApplication::sendEvent(List()->viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
-                        Qt::AltModifier);
-    QCoreApplication::sendEvent(List()->viewport(), &move);
-    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::AltModifier);
-    QCoreApplication::sendEvent(List()->viewport(), &drop);
-    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    kivtest::DropOutcome outcome = kivtest::SendDrop(
+        List()->viewport(), RowPoint(1), &files, Qt::CopyAction | Qt::MoveAction, Qt::AltModifier);
+    EXPECT_TRUE(outcome.enterAccepted);
+    EXPECT_EQ(outcome.moveAction, Qt::CopyAction);
+    EXPECT_EQ(outcome.dropAction, Qt::CopyAction);
     EXPECT_EQ(Layout(), "CCCCE");
     EXPECT_EQ(Cues().GetEffect(1)->GetType(), EFFECT_WAVE);
     EXPECT_EQ(Cues().GetEffect(1)->m_strFilePath, "/show/door.wav");

@@ -28,6 +28,7 @@
 #include "support/ByteFixture.h"
 #include "support/Harness.h"
 #include "support/ScriptedAnswers.h"
+#include "tests/lists/ViewDragSupport.h"
 #include "tests/platform/ui/QtTestMain.h"
 
 namespace {
@@ -278,19 +279,7 @@ TEST_F(EffectsViewTest, SortsFromTheHeaderAndTheCommands) {
 TEST_F(EffectsViewTest, CutCopyAndPasteKeepEveryFieldOfTheEffect) {
     AddSample("Rain");
     CEffect* wave = AddEffect(EFFECT_WAVE, "Thunder, far away", "12.5");
-    wave->m_strFilePath = "/sounds/thunder.wav";
-    wave->m_strNotes = "cue on the flash";
-    wave->m_strAct = "II";
-    wave->m_strScene = "3";
-    wave->m_strPage = "47";
-    wave->m_bTimeCode = 1;
-    wave->m_nStampHours = 1;
-    wave->m_nStampMinutes = 2;
-    wave->m_nStampSeconds = 3;
-    wave->m_nStampFrames = 4;
-    wave->m_bCustomDescription = 1;
-    wave->m_nReserved = 7;
-    wave->SetGroupVolume(2, 8100, 7300);
+    kivtest::FillEveryField(wave);
     const kivtest::Bytes original = RecordOf(*wave, &List(), 1);
 
     for (bool cut : {false, true}) {
@@ -421,20 +410,13 @@ TEST_F(EffectsViewTest, DroppedFilesAreCopiedWhateverTheModifiersAndBecomeEffect
         EXPECT_EQ(view->DropActionFor(&files, modifiers), Qt::CopyAction);
 
     // Through the list as a file manager drops: it proposes a move.
-    QPoint at = RowPoint(1);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
-                          Qt::AltModifier);
-    QCoreApplication::sendEvent(Viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
-                        Qt::AltModifier);
-    QCoreApplication::sendEvent(Viewport(), &move);
-    EXPECT_TRUE(move.isAccepted());
-    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::AltModifier);
-    QCoreApplication::sendEvent(Viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    kivtest::DropOutcome outcome = kivtest::SendDrop(
+        Viewport(), RowPoint(1), &files, Qt::CopyAction | Qt::MoveAction, Qt::AltModifier);
+    EXPECT_TRUE(outcome.enterAccepted);
+    EXPECT_TRUE(outcome.moveAccepted);
+    EXPECT_EQ(outcome.moveAction, Qt::CopyAction);
+    EXPECT_TRUE(outcome.dropAccepted);
+    EXPECT_EQ(outcome.dropAction, Qt::CopyAction);
 
     ASSERT_EQ(List().GetCount(), 4);
     EXPECT_EQ(List().GetEffect(1)->GetType(), EFFECT_WAVE);
@@ -515,14 +497,7 @@ TEST_F(EffectsViewTest, AnEmptyListTakesADropFromRowZero) {
     std::vector<std::unique_ptr<CEffect>> copies;
     copies.emplace_back(other.CreateEffect(e));
     CEffectDragData data(std::move(copies));
-    QPoint below(20, 20);
-    QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(Viewport(), &enter);
-    QDragMoveEvent move(below, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(Viewport(), &move);
-    EXPECT_TRUE(move.isAccepted());
-    QDropEvent drop(below, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(Viewport(), &drop);
+    EXPECT_TRUE(kivtest::SendDrop(Viewport(), QPoint(20, 20), &data, Qt::CopyAction).moveAccepted);
     EXPECT_EQ(Descriptions(), std::vector<std::string>{"Door"});
 }
 

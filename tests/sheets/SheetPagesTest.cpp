@@ -77,7 +77,7 @@ TEST_F(SheetPagesTest, TheSheetWindowAnswersWithTheSheet) {
     Open(Add(EFFECT_WAIT, "1"));
     EXPECT_EQ(plat::SendMessage(sheet->GetMessageWindow(), WM_GET_EFFECTPROPERTY, 0, 0),
               reinterpret_cast<plat::LRESULT>(sheet.get()));
-    // No mixer pages yet: swapping them leaves the pages as they are.
+    // A wait shows no mixer page: swapping mixer pages leaves its pages alone.
     sheet->SetMixerPage(1);
     sheet->SetMixerPage(0);
     EXPECT_EQ(sheet->GetPageCount(), 2);
