@@ -1,5 +1,6 @@
 #include "engine/core/Effect.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/EffectEngine.h"
@@ -263,6 +264,13 @@ int CEffect::ApplyChanges() {
         default:
             return 0;
     }
+}
+
+int CEffect::ScrubPosition(int mode, int value, long long upper) const {
+    const long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
+                               : mode == SEEK_PERCENT ? std::max(0, GetLength()) * 1LL * value / 100
+                                                      : value;
+    return static_cast<int>(std::clamp(position, 0LL, std::max(0LL, upper)));
 }
 
 void CEffect::AdjustTime() {

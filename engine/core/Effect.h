@@ -66,6 +66,9 @@ public:
     virtual int GetTriggerAction() const;
 
     void AdjustTime();
+    // Where a scrub by `mode` (relative, percent of the length, absolute)
+    // and `value` moves the position, held to 0..`upper`.
+    int ScrubPosition(int mode, int value, long long upper) const;
     int GetPercent();
     void GetGroupVolume(int group, int& left, int& right) const;
     int GetChannels(int* groups) const;  // room for at least 9

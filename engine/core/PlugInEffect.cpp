@@ -270,12 +270,7 @@ int CPlugInEffect::Seek(int mode, int value) {
         case SEEK_ABSOLUTE:
             if (state == STATE_SEEKING) {
                 AdjustTime();
-                long long length = GetLength();
-                long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
-                                     : mode == SEEK_PERCENT ? length * value / 100
-                                                            : value;
-                position = std::clamp(position, 0LL, std::max(0LL, length));
-                m_nPosition = static_cast<int>(position);
+                m_nPosition = ScrubPosition(mode, value, GetLength());
                 call.argument2 = m_nPosition;
                 Send(call);
             }

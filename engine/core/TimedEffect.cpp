@@ -144,13 +144,8 @@ int CTimedEffect::Seek(int mode, int value) {
         case SEEK_ABSOLUTE:
             if (state == STATE_SEEKING) {
                 AdjustTime();
-                long long length = GetLength();
-                long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
-                                     : mode == SEEK_PERCENT ? length * value / 100
-                                                            : value;
                 // A negative length holds the position at 0.
-                position = std::clamp(position, 0LL, std::max(0LL, length));
-                m_nPosition = static_cast<int>(position);
+                m_nPosition = ScrubPosition(mode, value, GetLength());
                 ScrubMoved(mode, value);
             }
             break;

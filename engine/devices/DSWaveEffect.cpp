@@ -593,12 +593,7 @@ int CDSWaveEffect::Seek(int mode, int value) {
                 // A cue sought before its reader told the length (a time-code
                 // locate cues and seeks at once) is not held to it: past the
                 // end, the reader finds nothing left to play.
-                const long long length = GetLength() > 0 ? GetLength() : INT_MAX;
-                long long position = mode == SEEK_RELATIVE ? m_nPosition + 0LL + value
-                                     : mode == SEEK_PERCENT
-                                         ? std::max(0, GetLength()) * 1LL * value / 100
-                                         : value;
-                m_nPosition = static_cast<int>(std::clamp(position, 0LL, length));
+                m_nPosition = ScrubPosition(mode, value, GetLength() > 0 ? GetLength() : INT_MAX);
             }
             break;
         case SEEK_END_SCRUB:

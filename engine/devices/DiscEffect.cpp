@@ -434,11 +434,7 @@ int CDiscEffect::Seek(int mode, int value) {
         case SEEK_ABSOLUTE:
             if (state == STATE_SEEKING) {
                 AdjustTime();
-                const long long length = std::max(0, GetLength());
-                const long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
-                                           : mode == SEEK_PERCENT ? length * value / 100
-                                                                  : value;
-                m_nPosition = int(std::clamp(position, 0LL, length));
+                m_nPosition = ScrubPosition(mode, value, GetLength());
                 m_bError = 0;
             }
             return 1;
