@@ -188,23 +188,6 @@ private:
     Ticks held_ = 0;
 };
 
-class WaveAudioType : public plat::mci::DeviceType {
-public:
-    bool TakesFiles() const override { return true; }
-    std::string MediaKey(const std::string& element) const override {
-        return ResolveWavePath(element);
-    }
-    MCIERROR Open(const std::string& element, std::unique_ptr<Driver>& driver) override {
-        unsigned error = 0;
-        const std::string path = ResolveMciMediaFile(element, &error);
-        if (path.empty()) return error;
-        auto wave = std::make_unique<WaveAudioDriver>();
-        if (MCIERROR rc = wave->Load(path)) return rc;
-        driver = std::move(wave);
-        return 0;
-    }
-};
-
 // ---------------------------------------------------------------------------
 // sequencer
 
@@ -287,7 +270,10 @@ private:
     Ticks held_ = 0;
 };
 
-class SequencerType : public plat::mci::DeviceType {
+// A device type that plays one media file, found by the wave cues' path
+// rules, through its driver.
+template <class MediaDriver>
+class MediaFileType : public plat::mci::DeviceType {
 public:
     bool TakesFiles() const override { return true; }
     std::string MediaKey(const std::string& element) const override {
@@ -297,14 +283,16 @@ public:
         unsigned error = 0;
         const std::string path = ResolveMciMediaFile(element, &error);
         if (path.empty()) return error;
-        auto sequencer = std::make_unique<SequencerDriver>();
-        if (MCIERROR rc = sequencer->Load(path)) return rc;
-        driver = std::move(sequencer);
+        auto media = std::make_unique<MediaDriver>();
+        if (MCIERROR rc = media->Load(path)) return rc;
+        driver = std::move(media);
         return 0;
     }
 };
 
-const plat::mci::DeviceTypeRegistrar kWaveAudio{"waveaudio", std::make_shared<WaveAudioType>()};
-const plat::mci::DeviceTypeRegistrar kSequencer{"sequencer", std::make_shared<SequencerType>()};
+const plat::mci::DeviceTypeRegistrar kWaveAudio{"waveaudio",
+                                                std::make_shared<MediaFileType<WaveAudioDriver>>()};
+const plat::mci::DeviceTypeRegistrar kSequencer{"sequencer",
+                                                std::make_shared<MediaFileType<SequencerDriver>>()};
 
 }  // namespace
