@@ -10,6 +10,7 @@ namespace plat {
 struct POINT {
     LONG x = 0;
     LONG y = 0;
+    bool operator==(const POINT&) const = default;
 };
 
 struct RECT {

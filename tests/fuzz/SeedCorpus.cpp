@@ -13,6 +13,7 @@
 
 #include "fuzz/ArchiveScript.h"
 #include "support/ByteFixture.h"
+#include "support/WorkspaceFixture.h"
 
 namespace {
 
@@ -545,6 +546,18 @@ void CueSeeds() {
     for (const auto& [name, text] : seeds) Save("cue_sheet", name, Bytes(text.begin(), text.end()));
 }
 
+void WorkspaceSeeds() {
+    for (double version : {5.20, 5.11, 5.1, 5.03, 5.02, 5.01, 5.0})
+        Save("workspace", "version-" + std::to_string(int(version * 100 + 0.5)),
+             kivtest::WorkspaceFixture(version));
+    kivtest::Ws empty;
+    empty.Str("KIV Workspace").U8(0x2C).Double(5.2).U8(0x1A).I32(0).I32(2).Str("").Str("");
+    empty.I32(0).I32(0).I32(1).I32(1);
+    for (int d = 0; d < 2; ++d) empty.I32(0).Rect(0, 0, 0, 0);
+    empty.I32(1).I32(0).Str("SMPTE 30 No Drop").Block("").I32(0);
+    Save("workspace", "empty", empty.bytes);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: kiv_fuzz_seeds FOLDER\n");
@@ -559,5 +572,6 @@ int main(int argc, char** argv) {
     PlugInSeeds();
     MciSeeds();
     CueSeeds();
+    WorkspaceSeeds();
     return g_failures == 0 ? 0 : 1;
 }
