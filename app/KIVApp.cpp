@@ -135,14 +135,14 @@ CKIVApp::CKIVApp() {
         int index = int(id - ID_RECENT_WORKSPACE_FIRST);
         if (!m_pRecentWorkspaceList || index >= m_pRecentWorkspaceList->GetCount()) return;
         std::string path = (*m_pRecentWorkspaceList)[index];
-        // Workspaces come with their own part of the program: until then an
-        // entry that is gone is still taken out of the menu.
         if (!plat::FileExists(path)) {
             plat::MessageBox(
                 "The workspace " + path + " could not be found. It will be removed from the menu.",
                 "KIV", plat::MB_OK | plat::MB_ICONINFORMATION);
             m_pRecentWorkspaceList->Remove(index);
+            return;
         }
+        if (CMainFrame* main = GetMainFrame()) main->OpenWorkspaceByName(path);
     });
     AddUpdate(ID_RECENT_WORKSPACE_FIRST, [this](plat::CmdUI* ui) {
         if (!m_pRecentWorkspaceList)
@@ -393,11 +393,8 @@ void CKIVApp::OpenStartupFile(const std::string& name) {
     std::string ext = ExtensionOf(name).substr(0, 3);
     if (!ext.empty() && ext != "wor") {
         OpenDocumentFile(name);
-    } else if (!plat::FileExists(name)) {
-        // Workspaces come with their own part of the program; a name that
-        // opens nothing says so instead of doing nothing.
-        plat::MessageBox("Could not open document " + name + ".", "KIV",
-                         plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    } else if (CMainFrame* main = GetMainFrame()) {
+        main->OpenWorkspaceByName(name);
     }
 }
 
@@ -583,10 +580,15 @@ void CKIVApp::OpenLastWorkspace() {
     if (profile.GetProfileInt("Environment", "LoadMRUWorkspace", 1) != 1) return;
     std::string path = profile.GetProfileString("Environment", "MRUWorkspace", "");
     if (path.empty()) return;
-    if (!plat::FileExists(path))
+    if (!plat::FileExists(path)) {
         plat::MessageBox("The workspace " + path + " could not be found.", "KIV",
                          plat::MB_OK | plat::MB_ICONINFORMATION);
-    // Opening a workspace comes with its own part of the program.
+        return;
+    }
+    if (CMainFrame* main = GetMainFrame()) {
+        main->OpenWorkspaceByName(path);
+        main->update();
+    }
 }
 
 // ------------------------------------------------------------ autosave recovery

@@ -6,8 +6,12 @@
 #include <QScreen>
 #include <cstdio>
 
+#include "app/DesktopBackgroundWnd.h"
+#include "app/DesktopPassword.h"
 #include "app/EngineConfiguration.h"
 #include "app/KIVApp.h"
+#include "app/MissingDocumentPrompt.h"
+#include "platform/core/MessageBox.h"
 #include "app/SplashWnd.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
@@ -59,9 +63,11 @@ private:
 
 CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     messages_->Create("MainFrame", nullptr, 0);
-    // The edit-desktop password comes with the desktops: until then the
-    // program starts on the edit desktop.
-    if (CKIVApp* app = GetKIVApp()) app->SetDesktop(DESKTOP_EDIT);
+    // With an edit-desktop password the program starts on the play desktop.
+    if (CKIVApp* app = GetKIVApp())
+        app->SetDesktop(IsDesktopPasswordSet() ? DESKTOP_PLAY : DESKTOP_EDIT);
+    AddWorkspaceCommands();
+    AddDesktopCommands();
     AddCommand(ID_PANIC, [this] {
         if (m_pEngine != nullptr) m_pEngine->Panic();
         ClearLearnTimeCode(0);
@@ -112,6 +118,10 @@ bool CMainFrame::OnCreate() {
                              this);
     AddToolBar(m_wndToolBar);
     BuildMenus();
+    // The desktop's colour and image behind the document windows.
+    background_ = std::make_unique<CDesktopBackgroundWnd>();
+    background_->SubclassWindow(GetMDIClient());
+    if (CKIVApp* app = GetKIVApp()) background_->SetDesktop(app->m_nDesktop);
     // 9.
     LoadSettings();
     // 11.
@@ -132,6 +142,12 @@ void CMainFrame::BuildMenus() {
                    {plat::ID_FILE_SAVE_AS, "Save &As...", {}},
                    {ID_FILE_SAVE_ALL, "Save Al&l", {}},
                    {},
+                   {ID_FILE_NEW_WORKSPACE, "Ne&w Workspace...", {}},
+                   {ID_FILE_OPEN_WORKSPACE, "Open &Workspace...", {}},
+                   {ID_FILE_SAVE_WORKSPACE, "Sa&ve Workspace", {}},
+                   {ID_FILE_SAVE_WORKSPACE_AS, "Save Wor&kspace As...", {}},
+                   {ID_FILE_CLOSE_WORKSPACE, "Close Wor&kspace", {}},
+                   {},
                    {plat::ID_FILE_MRU_FIRST, "Recent File", {}},
                    {},
                    {ID_RECENT_WORKSPACE_FIRST, "Recent Workspace", {}},
@@ -140,7 +156,14 @@ void CMainFrame::BuildMenus() {
          MenuItem{0, "&Show", {{ID_PANIC, "&Panic\tEsc", {}}}},
          MenuItem{
              0, "&Time Code", {{ID_TIMECODE_PLAY, "&Play", {}}, {ID_TIMECODE_STOP, "&Stop", {}}}},
-         MenuItem{0, "&Window", {{ID_NEXT_VIEW, "&Next View\tF6", {}}}}},
+         MenuItem{0,
+                  "&Window",
+                  {{ID_NEXT_VIEW, "&Next View\tF6", {}},
+                   {},
+                   {ID_SWITCH_DESKTOP, "Switch &Desktop\tCtrl+F8", {}},
+                   {ID_LOCK_VIEWS, "&Lock Views", {}},
+                   {ID_ENABLE_TRIGGERS, "&Enable Triggers", {}},
+                   {ID_CHANGE_DESKTOP_PASSWORD, "Edit Desktop &Password...", {}}}}},
         this);
 }
 
@@ -156,14 +179,6 @@ CEffectEngine* CMainFrame::CreateEngine() {
 
 void CMainFrame::SetDesktopOfEngine(int desktop) {
     if (m_pEngine != nullptr) m_pEngine->SetDesktop(desktop);
-}
-
-void CMainFrame::SwitchToDesktop(int desktop) {
-    if (CKIVApp* app = GetKIVApp()) app->SetDesktop(desktop);
-    SetDesktopOfEngine(desktop);
-    StopTimers();
-    StartTimers();
-    UpdateCaption();
 }
 
 void CMainFrame::LoadConfiguration() {
@@ -217,10 +232,14 @@ void CMainFrame::OnTimer(plat::UINT_PTR id) {
     if (id == m_nStatusTimer && m_nStatusTimer != 0) {
         for (CCuesDoc* doc : CuesDocuments()) doc->UpdatePlayingStatus();
     } else if (id == m_nAutosaveTimer && m_nAutosaveTimer != 0) {
-        // Autosave copies come with the documents' autosave; nothing to write yet.
+        WriteAutosaveCopies();
     } else if (id == m_nClockTimer && m_nClockTimer != 0) {
         if (CKIVApp* app = GetKIVApp()) app->OnIdle(0);
     }
+}
+
+void CMainFrame::WriteAutosaveCopies() {
+    // The documents' autosave copies come with their own part of the program.
 }
 
 void CMainFrame::UpdateClockPane(plat::CmdUI* ui) {
@@ -392,20 +411,19 @@ plat::LRESULT CMainFrame::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::L
 }
 
 void CMainFrame::OnClose() {
-    // 1. Until workspaces exist, the question is asked per document: Cancel
-    // keeps the program running, and no unsaved list is ever dropped.
+    // 1. The workspace question (or its silent save); Cancel, or a workspace
+    // that could not be written, keeps the program running.
     CKIVApp* app = GetKIVApp();
-    if (app != nullptr && !app->SaveAllModified()) return;
+    if (PromptSaveWorkspace() == plat::IDCANCEL) return;
     // 2-5.
     StopTimers();
     if (app != nullptr)
         for (const auto& t : app->GetDocTemplates())
             for (const auto& d : t->GetDocuments()) d->SetModifiedFlag(false);
-    plat::GetProfile().WriteProfileString("Environment", "MRUWorkspace", m_strWorkspacePath);
+    WriteMRUWorkspace();
     SaveConfiguration();
     // 7. Everything stops, every document closes.
-    if (m_pEngine != nullptr) m_pEngine->Panic();
-    if (app != nullptr) app->CloseAllDocuments(false);
+    CloseWorkspaceDocuments();
     // 8-9.
     m_bClosing = true;
     OnDestroy();

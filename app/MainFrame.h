@@ -6,6 +6,8 @@
 // the closing order. User-interface thread only; the engine reaches it
 // through posted messages (WM_TIMECODE_STATE).
 #include <array>
+#include <cstdint>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -15,9 +17,13 @@
 #include "platform/core/Window.h"
 #include "platform/ui/Frame.h"
 
+class CBaseFrame;
+class CDesktopBackgroundWnd;
 class CCDDriveList;
 class CEffectEngine;
 class CCuesDoc;
+class CMissingDocumentPrompt;
+struct WorkspaceFile;
 
 namespace plat {
 class ToolBar;
@@ -41,6 +47,17 @@ constexpr plat::UINT ID_INDICATOR_CLOCK = 32861;
 constexpr plat::UINT ID_FILE_SAVE_ALL = 32857;
 // The first of the recent workspaces' commands (up to 16).
 constexpr plat::UINT ID_RECENT_WORKSPACE_FIRST = 32768;
+// Workspace and desktop commands.
+constexpr plat::UINT ID_FILE_NEW_WORKSPACE = 32853;
+constexpr plat::UINT ID_FILE_OPEN_WORKSPACE = 32854;
+constexpr plat::UINT ID_FILE_CLOSE_WORKSPACE = 32855;
+constexpr plat::UINT ID_FILE_SAVE_WORKSPACE = 32997;
+constexpr plat::UINT ID_FILE_SAVE_WORKSPACE_AS = 33142;
+constexpr plat::UINT ID_WORKSPACE_PROPERTIES = 33143;
+constexpr plat::UINT ID_SWITCH_DESKTOP = 32887;
+constexpr plat::UINT ID_LOCK_VIEWS = 33002;
+constexpr plat::UINT ID_ENABLE_TRIGGERS = 33131;
+constexpr plat::UINT ID_CHANGE_DESKTOP_PASSWORD = 33144;
 
 class CMainFrame : public plat::MDIFrameWnd {
     Q_OBJECT
@@ -79,8 +96,46 @@ public:
     // Placement and settings written when the window goes.
     void OnDestroy();
 
-    // The pieces of later parts of the program reached from here.
-    void ApplyDesktopLayout() {}
+    // ---- Workspace (MainFrameWorkspace.cpp)
+    // Writes the workspace; false when it was not written (the operator
+    // cancelled a document's question, or the file could not be written,
+    // which is reported).
+    bool SaveWorkspace(const std::string& path);
+    // Checks and reads the whole file, then opens it; a refused or damaged
+    // file changes nothing (`refused` says so). Path and title are not
+    // changed here.
+    bool OpenWorkspace(const std::string& path, bool* refused = nullptr);
+    bool OpenWorkspaceFile(const std::string& path, const std::string& name,
+                           const std::string& extension);
+    bool OpenWorkspaceByName(const std::string& name);
+    // Before anything replaces or closes the workspace: IDYES, IDOK, IDNO or IDCANCEL.
+    int PromptSaveWorkspace();
+    // The Save Workspace As dialog; true with `path` and `name` chosen.
+    bool AskWorkspaceSaveName(std::string& name, std::string& path);
+    void CloseWorkspaceDocuments();
+    void ResetWorkspace();
+    void WriteMRUWorkspace();
+    // Where a document of a workspace is when its stored path is not here:
+    // an old path ("X:\...") is looked for by its file name in the
+    // workspace's folder. Empty when nothing is found.
+    static std::string FindWorkspaceDocument(const std::string& stored,
+                                             const std::string& workspaceFolder);
+    // The workspace as the windows stand (the active window marked).
+    WorkspaceFile CollectWorkspace();
+    // Opens what `file` holds; false when a document could not even be
+    // replaced by an untitled one.
+    bool ApplyWorkspace(const WorkspaceFile& file, const std::string& path);
+    // The file-not-found question and search of the reader (tests put a fake).
+    void SetMissingDocumentPrompt(std::unique_ptr<CMissingDocumentPrompt> prompt);
+
+    // ---- Desktops (MainFrameDesktop.cpp)
+    void ApplyDesktopLayout();
+    void SaveAllFramePlacements();
+    void OnSwitchDesktop();
+    void OnLockViews();
+    void OnEnableTriggers();
+    // Every document window of every open document, in template order.
+    std::vector<CBaseFrame*> DocumentFrames() const;
     // Gives the open cue lists their letters in document order ("A" for the
     // first, at most 26), to the documents, their lists and their frames.
     void AssignListLetters();
@@ -109,17 +164,32 @@ public:
     plat::UINT_PTR m_nAutosaveTimer = 0;
     plat::UINT_PTR m_nClockTimer = 0;
     int m_nAutosaveMinutes = 0;  // the autosave timer's period while it runs
+    // Per desktop (edit, play).
+    std::array<bool, 2> m_bToolBoxVisible{true, false};
+    std::array<bool, 2> m_bConsoleVisible{false, false};
+    std::array<plat::RECT, 2> m_rcConsole{};
+    bool m_bFocusConsole = false;
+    // The main window's bar layout kept for the workspace, and the time-code
+    // format text the workspace carries for the time-code bar.
+    std::vector<uint8_t> m_dockState;
+    std::string m_strTimeCodeBarFormat = "SMPTE 30 No Drop";
 
 private:
     class MessageWindow;
     void BuildMenus();
+    void AddWorkspaceCommands();
+    void AddDesktopCommands();
     void OnTimer(plat::UINT_PTR id);
     void UpdateClockPane(plat::CmdUI* ui);
     void StartClock();
     void SetDesktopOfEngine(int desktop);
+    // Every document writes its autosave copy now (the autosave tick).
+    void WriteAutosaveCopies();
     bool GoRightMouseList();
 
     std::unique_ptr<MessageWindow> messages_;
     std::unique_ptr<CCDDriveList> cdDrives_;
     std::unique_ptr<CEffectEngine> engine_;
+    std::unique_ptr<CMissingDocumentPrompt> missingPrompt_;
+    std::unique_ptr<CDesktopBackgroundWnd> background_;
 };

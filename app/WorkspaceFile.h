@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "lists/FrameRecord.h"
 #include "platform/core/Types.h"
-#include "platform/ui/Geometry.h"
 
 // The kind of window a window record belongs to.
 enum WorkspaceViewType : plat::LONG {
@@ -40,28 +40,6 @@ constexpr plat::LONG WORKSPACE_END_MARK = 0xFFFF;
 // The version every workspace is saved in, and the versions read.
 constexpr double WORKSPACE_VERSION = 5.20;
 bool IsAcceptedWorkspaceVersion(double version);
-
-// One desktop's layout of a document window.
-struct FrameDesktopLayout {
-    plat::RECT reserved;  // always empty; kept for the file's layout
-    plat::LONG iconic = 0;
-    plat::WINDOWPLACEMENT placement;
-    plat::RECT normal;                     // where the window stands when normal
-    std::vector<uint8_t> normalDock;       // its bars' layout when normal
-    plat::RECT minimised;                  // where its icon stands
-    std::vector<uint8_t> minimisedDock;    // its bars' layout when minimised
-    bool operator==(const FrameDesktopLayout&) const = default;
-};
-
-// The record of a document window's frame.
-struct FrameRecord {
-    std::array<FrameDesktopLayout, 2> desktops;  // edit, play
-    plat::LONG active = 0;                       // the window to activate after loading
-    // Cue list and array windows only: shown on the edit and play desktop.
-    bool hasVisibility = false;
-    std::array<plat::LONG, 2> visible{1, 1};
-    bool operator==(const FrameRecord&) const = default;
-};
 
 struct WorkspaceWindow {
     plat::LONG type = VIEW_TYPE_CUES;

@@ -2,6 +2,7 @@
 
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
+#include "lists/Desktop.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Window.h"
 #include "platform/ui/ControlBars.h"
@@ -71,4 +72,38 @@ bool CCuesFrm::ToggleGoToolBar() {
 bool CCuesFrm::ToggleStatusBar() {
     ShowControlBar(m_wndStatusBar, !m_wndStatusBar->isVisible());
     return m_wndStatusBar->isVisible();
+}
+
+void CCuesFrm::SavePlacement(bool save) {
+    if (save || !m_bPlacementReady || m_bRestoring) {
+        CBaseFrame::SavePlacement(save);
+        return;
+    }
+    int d = GetCurrentDesktop() & 1;
+    if (d == DESKTOP_EDIT && !WasPlaced(DESKTOP_EDIT)) {
+        ShowControlBar(m_wndCuesBar, true);
+        ShowControlBar(m_wndGoBar, true);
+    }
+    CBaseFrame::SavePlacement(false);
+    ShowWindow(m_bVisible[size_t(d)] ? plat::SW_SHOW : plat::SW_HIDE);
+    if (d == DESKTOP_PLAY) ShowControlBar(m_wndCuesBar, false);
+}
+
+void CCuesFrm::ResetPlacement() {
+    m_bVisible = {true, true};
+    CBaseFrame::ResetPlacement();
+}
+
+bool CCuesFrm::SaveBarPlacement(QWidget* bar) {
+    if (bar != m_wndCuesBar && bar != m_wndGoBar) return false;
+    SavePlacement(true);
+    return true;
+}
+
+std::array<plat::LONG, 2> CCuesFrm::GetDesktopVisibility() const {
+    return {m_bVisible[0] ? 1 : 0, m_bVisible[1] ? 1 : 0};
+}
+
+void CCuesFrm::SetDesktopVisibility(const std::array<plat::LONG, 2>& visible) {
+    m_bVisible = {visible[0] != 0, visible[1] != 0};
 }

@@ -19,6 +19,15 @@ public:
     // "Close %s?": Yes closes the document with all its windows.
     void OnClose() override;
 
+    // After a restore the frame is shown or hidden by its flag of the
+    // desktop; the Cues tool bar is hidden on the play desktop.
+    void SavePlacement(bool save) override;
+    void ResetPlacement() override;
+    bool SaveBarPlacement(QWidget* bar) override;
+    bool HasDesktopVisibility() const override { return true; }
+    std::array<plat::LONG, 2> GetDesktopVisibility() const override;
+    void SetDesktopVisibility(const std::array<plat::LONG, 2>& visible) override;
+
     bool ToggleCuesToolBar();
     bool ToggleGoToolBar();
     bool ToggleStatusBar();

@@ -1,5 +1,6 @@
 #include "lists/EffectsFrm.h"
 
+#include "lists/Desktop.h"
 #include "platform/ui/ControlBars.h"
 
 namespace {
@@ -43,4 +44,32 @@ void CEffectsFrm::ShowPlayButton() {
 
 void CEffectsFrm::ShowStatusText(const std::string& text) {
     m_wndStatusBar->SetPaneText(0, text);
+}
+
+void CEffectsFrm::SavePlacement(bool save) {
+    int d = GetCurrentDesktop() & 1;
+    if (!m_bPlacementReady || m_bRestoring) return;
+    if (save) {
+        if (d == DESKTOP_PLAY) ShowControlBar(m_wndToolBar, false);
+        CBaseFrame::SavePlacement(true);
+        return;
+    }
+    bool placed = WasPlaced(d);
+    if (d == DESKTOP_PLAY)
+        ShowControlBar(m_wndToolBar, false);
+    else if (!placed)
+        ShowControlBar(m_wndToolBar, true);
+    CBaseFrame::SavePlacement(false);
+    // An effects list is not for the show: on a play desktop where it was
+    // never placed it starts minimised.
+    if (d == DESKTOP_PLAY && !placed) {
+        ShowWindow(plat::SW_SHOWMINIMIZED);
+        CBaseFrame::SavePlacement(true);
+    }
+}
+
+bool CEffectsFrm::SaveBarPlacement(QWidget* bar) {
+    if (bar != m_wndToolBar) return false;
+    SavePlacement(true);
+    return true;
 }

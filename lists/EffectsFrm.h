@@ -15,6 +15,10 @@ public:
     CEffectsFrm();
     bool CreateFrame(plat::MDIFrameWnd* parent, const std::string& kindName) override;
 
+    // The tool bar is for editing: hidden on the play desktop.
+    void SavePlacement(bool save) override;
+    bool SaveBarPlacement(QWidget* bar) override;
+
     bool ToggleToolBar();
     void ShowStopButton();
     void ShowPlayButton();

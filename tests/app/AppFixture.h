@@ -112,6 +112,11 @@ protected:
         if (CMainFrame* main = app->GetMainFrame()) {
             for (const auto& t : app->GetDocTemplates())
                 for (const auto& d : t->GetDocuments()) d->SetModifiedFlag(false);
+            // An untitled workspace with documents asks to be saved: No,
+            // answered apart from what the test itself was asked.
+            kivtest::ScriptedMessageBoxes closing;
+            closing.AnswerAlways(plat::IDNO);
+            main->m_bAutosaveWorkspace = false;
             main->OnClose();
         }
         app->DestroyMainWindow();

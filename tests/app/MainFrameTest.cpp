@@ -229,8 +229,9 @@ TEST_F(MainFrame, CancelInTheCloseQuestionKeepsEverything) {
     EXPECT_FALSE(plat::FileExists(config));
     EXPECT_TRUE(harness.Profile().GetEntries("Environment").size() == 1u);  // the mark only
 
-    // No: nothing saved, everything closes, the last workspace and the configuration are written.
-    boxes.Answer(plat::IDNO);
+    // No to the workspace and to the list: nothing saved, everything closes,
+    // the last workspace and the configuration are written.
+    boxes.Answer(plat::IDNO).Answer(plat::IDNO);
     CMainFrame* main = Main();
     main->OnClose();
     EXPECT_TRUE(main->m_bClosing);
