@@ -43,6 +43,7 @@ QLineEdit* PasswordEdit(QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
     edit->setMaxLength(kMaxPasswordLength);
+    edit->setMinimumWidth(200);
     return edit;
 }
 

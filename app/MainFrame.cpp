@@ -121,7 +121,7 @@ bool CMainFrame::OnCreate() {
     // The desktop's colour and image behind the document windows.
     background_ = std::make_unique<CDesktopBackgroundWnd>();
     background_->SubclassWindow(GetMDIClient());
-    if (CKIVApp* app = GetKIVApp()) background_->SetDesktop(app->m_nDesktop);
+    background_->SetDesktop(GetCurrentDesktop());
     // 9.
     LoadSettings();
     // 11.

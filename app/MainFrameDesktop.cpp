@@ -40,7 +40,7 @@ void CMainFrame::ApplyDesktopLayout() {
     CKIVApp* app = GetKIVApp();
     if (app == nullptr || m_bClosing) return;
     plat::WaitCursor wait;
-    const size_t d = size_t(app->m_nDesktop & 1);
+    const size_t d = size_t(GetCurrentDesktop() & 1);
     plat::MDIChildWnd* active = MDIGetActive();
     SetRedraw(false);
     AssignListLetters();
@@ -91,18 +91,18 @@ void CMainFrame::OnSwitchDesktop() {
     CKIVApp* app = GetKIVApp();
     if (app == nullptr) return;
     SaveAllFramePlacements();
-    if (app->m_nDesktop == DESKTOP_PLAY && IsDesktopPasswordSet()) {
+    if (GetCurrentDesktop() == DESKTOP_PLAY && IsDesktopPasswordSet()) {
         CDesktopPasswordDlg dlg(this);
         if (dlg.exec() != QDialog::Accepted) return;
     }
-    if (app->m_nDesktop == DESKTOP_EDIT && m_nAutosaveTimer != 0) WriteAutosaveCopies();
-    SwitchToDesktop(app->m_nDesktop == DESKTOP_EDIT ? DESKTOP_PLAY : DESKTOP_EDIT);
+    if (GetCurrentDesktop() == DESKTOP_EDIT && m_nAutosaveTimer != 0) WriteAutosaveCopies();
+    SwitchToDesktop(GetCurrentDesktop() == DESKTOP_EDIT ? DESKTOP_PLAY : DESKTOP_EDIT);
 }
 
 void CMainFrame::OnLockViews() {
     CKIVApp* app = GetKIVApp();
     if (app == nullptr) return;
-    const size_t d = size_t(app->m_nDesktop & 1);
+    const size_t d = size_t(GetCurrentDesktop() & 1);
     app->m_bViewsLocked[d] = !app->m_bViewsLocked[d];
     SaveAllFramePlacements();
     ApplyDesktopLayout();
@@ -111,8 +111,8 @@ void CMainFrame::OnLockViews() {
 void CMainFrame::OnEnableTriggers() {
     CKIVApp* app = GetKIVApp();
     if (app == nullptr) return;
-    const size_t d = size_t(app->m_nDesktop & 1);
-    if (app->m_nDesktop == DESKTOP_PLAY) {
+    const size_t d = size_t(GetCurrentDesktop() & 1);
+    if (GetCurrentDesktop() == DESKTOP_PLAY) {
         if (IsDesktopPasswordSet()) {
             CDesktopPasswordDlg dlg(this);
             if (dlg.exec() != QDialog::Accepted) return;
@@ -131,13 +131,12 @@ void CMainFrame::AddDesktopCommands() {
     AddCommand(ID_LOCK_VIEWS, [this] { OnLockViews(); });
     AddUpdate(ID_LOCK_VIEWS, [](plat::CmdUI* ui) {
         CKIVApp* app = GetKIVApp();
-        ui->SetCheck(app != nullptr && app->m_bViewsLocked[size_t(app->m_nDesktop & 1)]);
+        ui->SetCheck(app != nullptr && app->m_bViewsLocked[size_t(GetCurrentDesktop() & 1)]);
     });
     AddCommand(ID_ENABLE_TRIGGERS, [this] { OnEnableTriggers(); });
     AddUpdate(ID_ENABLE_TRIGGERS, [this](plat::CmdUI* ui) {
-        CKIVApp* app = GetKIVApp();
         ui->Enable(true);
-        ui->SetCheck(m_bTriggers[size_t(app != nullptr ? app->m_nDesktop & 1 : 0)]);
+        ui->SetCheck(m_bTriggers[size_t(GetCurrentDesktop() & 1)]);
     });
     AddCommand(ID_CHANGE_DESKTOP_PASSWORD, [this] {
         CChangePasswordDlg dlg("Edit Desktop Password", this);

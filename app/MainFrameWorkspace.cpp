@@ -106,7 +106,7 @@ WorkspaceFile CMainFrame::CollectWorkspace() {
     CKIVApp* app = GetKIVApp();
     WorkspaceFile file;
     file.version = WORKSPACE_VERSION;
-    file.desktop = app != nullptr ? app->m_nDesktop : DESKTOP_EDIT;
+    file.desktop = GetCurrentDesktop();
     if (m_pEngine != nullptr) {
         file.timeCodeFormat = m_pEngine->GetTimeCodeFormat();
         file.timeCodeInput = m_pEngine->m_strTimeCodeInput;
@@ -243,7 +243,7 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
     bool passwordSet = IsDesktopPasswordSet();
     plat::WaitCursor wait;
     std::string searchFolder = plat::GetProfile().GetProfileString("Settings", "DirectoryDocs", "");
-    m_bToolBoxVisible[app->m_nDesktop & 1] = false;
+    m_bToolBoxVisible[GetCurrentDesktop() & 1] = false;
     CloseWorkspaceDocuments();
     if (m_wndStatusBar != nullptr) {
         m_wndStatusBar->SetProgressText("Loading workspace...");

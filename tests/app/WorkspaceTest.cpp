@@ -267,12 +267,12 @@ TEST_F(Workspace, EachDesktopKeepsItsOwnPlacement) {
     harness.Profile().WriteProfileInt("Options", "SnapToGrid", 1);
     frame->LoadSettings();
     Main()->OnSwitchDesktop();
-    EXPECT_EQ(app->m_nDesktop, DESKTOP_PLAY);
+    EXPECT_EQ(GetCurrentDesktop(), DESKTOP_PLAY);
     // Snapped when the edit placement was stored; first time on play: it stays.
     EXPECT_EQ(frame->GetWindowRect(), (plat::RECT{8, 24, 308, 224}));
     frame->MoveWindow(plat::RECT{200, 100, 400, 300});
     Main()->OnSwitchDesktop();
-    EXPECT_EQ(app->m_nDesktop, DESKTOP_EDIT);
+    EXPECT_EQ(GetCurrentDesktop(), DESKTOP_EDIT);
     EXPECT_EQ(frame->GetWindowRect(), (plat::RECT{8, 24, 308, 224}));
     // Snapped too when the play placement was stored.
     Main()->OnSwitchDesktop();

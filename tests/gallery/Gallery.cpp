@@ -22,6 +22,7 @@
 
 #include "app/ColorButton.h"
 #include "app/ColumnColorsDlg.h"
+#include "app/DesktopPassword.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "app/ProgressStatusBar.h"
@@ -513,6 +514,62 @@ bool SnapWaveSheet(const QString& path) {
     return ok;
 }
 
+// The demo show on a desktop of the program: the edit desktop with a tiled
+// background image, the play desktop on its own colour, or the edit desktop
+// with its views locked.
+enum class DesktopShot { edit, play, locked };
+
+bool SnapDesktop(DesktopShot shot, const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "desktop: built without the demo show\n");
+    (void)shot;
+    (void)path;
+    return false;
+#else
+    MemoryProfile profile;
+    SetProfile(&profile);
+    QTemporaryDir folder;
+    // A small tile drawn here: a stage-plan grid in two greys.
+    QImage tile(48, 48, QImage::Format_RGB32);
+    tile.fill(QColor(0xE8, 0xEC, 0xF0));
+    for (int i = 0; i < 48; ++i) {
+        tile.setPixelColor(i, 0, QColor(0xC0, 0xC8, 0xD0));
+        tile.setPixelColor(0, i, QColor(0xC0, 0xC8, 0xD0));
+        tile.setPixelColor(i, i, QColor(0xD4, 0xDA, 0xE0));
+    }
+    std::string tilePath = folder.filePath("tile.png").toStdString();
+    tile.save(QString::fromStdString(tilePath));
+    profile.WriteProfileInt("Options", "ShowImageEdit", 1);
+    profile.WriteProfileInt("Options", "TileEdit", 1);
+    profile.WriteProfileString("Options", "ImageEdit", tilePath);
+    profile.WriteProfileInt("Options", "ColorPlayDesktop", 0x402010);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    AttachMessageLoopToQt();
+    InstallQtMessageBox();
+    bool ok = false;
+    {
+        CKIVApp app;
+        std::string show = QDir::current().relativeFilePath(KIV_DEMO_SHOW).toStdString();
+        if (app.InitInstance({"/nologo", show}) && app.GetMainFrame() != nullptr) {
+            CMainFrame* main = app.GetMainFrame();
+            QTest::qWait(300);
+            main->showNormal();
+            main->resize(900, 600);
+            if (shot == DesktopShot::play) main->OnSwitchDesktop();
+            if (shot == DesktopShot::locked) main->OnLockViews();
+            QTest::qWait(300);
+            ok = app.CountDocuments() > 0 && Snap(main, path);
+            main->m_strWorkspacePath.clear();
+            if (shot == DesktopShot::locked) main->OnLockViews();
+        }
+        app.ExitInstance();
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -537,6 +594,27 @@ int main(int argc, char** argv) {
              return Snap(w.main, path);
          }},
         {"program", SnapProgram},
+        {"desktop-edit", [](const QString& path) { return SnapDesktop(DesktopShot::edit, path); }},
+        {"desktop-play", [](const QString& path) { return SnapDesktop(DesktopShot::play, path); }},
+        {"cue-list-locked",
+         [](const QString& path) { return SnapDesktop(DesktopShot::locked, path); }},
+        {"change-password",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             bool ok = false;
+             {
+                 CChangePasswordDlg dialog("Edit Desktop Password");
+                 ok = Snap(&dialog, path);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"enter-password",
+         [](const QString& path) {
+             CDesktopPasswordDlg dialog;
+             return Snap(&dialog, path);
+         }},
         {"splash",
          [](const QString& path) {
              CSplashWnd::EnableSplashScreen(true);
