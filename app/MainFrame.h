@@ -150,6 +150,9 @@ public:
     plat::ToolBar* m_wndToolBar = nullptr;
     bool m_bTimeCodeRunning = false;
     bool m_bClosing = false;
+    // Closing for a termination request (the session ends): an untitled
+    // workspace is not asked about; the documents' own questions still are.
+    bool m_bTerminationRequest = false;
     bool m_bAutosaveWorkspace = true;
     bool m_bStackedTabs = false;
     bool m_bDisableSaver = false;

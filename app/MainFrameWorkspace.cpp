@@ -400,8 +400,10 @@ int CMainFrame::PromptSaveWorkspace() {
     };
     if (!anyDocument && untitled) return plat::IDYES;
     if (untitled) {
-        int answer = plat::MessageBox("Save workspace " + m_strWorkspaceTitle + "?", "KIV",
-                                      plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+        int answer = m_bTerminationRequest
+                         ? plat::IDNO
+                         : plat::MessageBox("Save workspace " + m_strWorkspaceTitle + "?", "KIV",
+                                            plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
         if (answer == plat::IDYES) {
             std::string name, path;
             if (!AskWorkspaceSaveName(name, path)) {

@@ -97,8 +97,12 @@ int main(int argc, char** argv) {
                         });
                         return;
                     }
-                    if (CMainFrame* main = app.GetMainFrame(); main != nullptr && !main->m_bClosing)
+                    if (CMainFrame* main = app.GetMainFrame(); main != nullptr && !main->m_bClosing) {
+                        // Nobody may be there to name an untitled workspace.
+                        main->m_bTerminationRequest = true;
                         main->OnClose();
+                        if (app.GetMainFrame() == main) main->m_bTerminationRequest = false;
+                    }
                 };
                 QObject::connect(terminations.get(), &QSocketNotifier::activated, [close] {
                     char bytes[16];
