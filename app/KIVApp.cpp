@@ -6,12 +6,15 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 
 #include "app/MainFrame.h"
+#include "app/NoticeWnd.h"
 #include "app/SharedFunctions.h"
 #include "app/SplashWnd.h"
 #include "engine/core/Effect.h"
@@ -153,6 +156,7 @@ CKIVApp::CKIVApp() {
 }
 
 CKIVApp::~CKIVApp() {
+    if (m_pNoticeWnd) plat::SetNoticeHandler(nullptr);
     if (mouseHook_ != 0) plat::RemoveMouseHook(mouseHook_);
     if (g_kivApp == this) g_kivApp = nullptr;
 }
@@ -178,12 +182,26 @@ bool CKIVApp::CheckFirstInstance(const std::vector<std::string>& arguments) {
 }
 
 void CKIVApp::OnSecondInstance(const std::vector<std::string>& arguments) {
-    if (!running_) {
-        laterStarts_.push_back(arguments);
-        return;
+    laterStarts_.push_back(arguments);
+    HandOverWaiting();
+}
+
+void CKIVApp::HandOverWaiting() {
+    // One at a time: a file whose box is still open (its own loop runs)
+    // keeps the next waiting until the box is answered.
+    if (!running_ || handingOver_) return;
+    handingOver_ = true;
+    while (!laterStarts_.empty() && running_) {
+        std::vector<std::string> next = std::move(laterStarts_.front());
+        laterStarts_.erase(laterStarts_.begin());
+        OpenHandedOver(next);
     }
+    handingOver_ = false;
+}
+
+void CKIVApp::OpenHandedOver(const std::vector<std::string>& arguments) {
     CMainFrame* main = GetMainFrame();
-    if (main == nullptr) return;
+    if (main == nullptr || main->m_bClosing) return;
     if (main->isMinimized()) main->showNormal();
     main->raise();
     main->activateWindow();
@@ -193,7 +211,8 @@ void CKIVApp::OnSecondInstance(const std::vector<std::string>& arguments) {
     info.Parse(arguments);
     if (info.m_nShellCommand == CAppCommandLineInfo::FileOpen && !info.m_strFileName.empty()) {
         OpenStartupFile(info.m_strFileName);
-        AfterOpening();
+        // The program may have been closed while a box was open.
+        if (GetMainFrame() == main && !main->m_bClosing) AfterOpening();
     }
 }
 
@@ -261,6 +280,19 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     m_pEffectsTemplate = effects.get();
     AddDocTemplate(std::move(effects));
     if (!main->OnCreate()) return false;
+    // Errors met while a show runs go to a window that leaves the keyboard alone.
+    m_pNoticeWnd = new CNoticeWnd(main);
+    plat::SetNoticeHandler([](const std::string& text) {
+        // The window is looked up on its own thread: it may be gone by then.
+        auto show = [text] {
+            if (CKIVApp* app = GetKIVApp(); app != nullptr && app->m_pNoticeWnd)
+                app->m_pNoticeWnd->Post(text);
+        };
+        if (QThread::currentThread() == qApp->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+    });
     // 13.
     main->CreateEngine();
     main->AddPlugInToolBoxButtons();
@@ -301,10 +333,10 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     InstallRightButtonHook();
     StartIdleTimer();
     running_ = true;
-    // Later starts that came while this one ran.
-    auto waiting = std::move(laterStarts_);
-    laterStarts_.clear();
-    for (const auto& arguments : waiting) OnSecondInstance(arguments);
+    // Later starts that came while this one ran, once the start has returned.
+    if (!laterStarts_.empty())
+        QMetaObject::invokeMethod(
+            main, [this] { HandOverWaiting(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -333,6 +365,7 @@ void CKIVApp::InstallRightButtonHook() {
 }
 
 int CKIVApp::ExitInstance() {
+    plat::SetNoticeHandler(nullptr);
     if (mouseHook_ != 0) plat::RemoveMouseHook(mouseHook_);
     mouseHook_ = 0;
     contextMenuFilter_.reset();
@@ -432,11 +465,21 @@ plat::Document* CKIVApp::OpenDocumentFile(const std::string& path) {
     }
     // 2. By the extension of the file name (a folder name never decides).
     std::string ext = ExtensionOf(path);
+    // A folder named like a show is no show.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        plat::MessageBox("Could not open document " + path + ": it is a folder.", "KIV",
+                         plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return nullptr;
+    }
     if (ext == "kiv" || ext == "sou" || ext == "sounds") {
+        const int shown = plat::MessageBoxesShown();
         plat::Document* doc = OpenWithTemplate(path);
         if (doc == nullptr) {
-            plat::MessageBox("Could not open document " + path + ".", "KIV",
-                             plat::MB_OK | plat::MB_ICONEXCLAMATION);
+            // The document says why it did not open; one message is enough.
+            if (plat::MessageBoxesShown() == shown)
+                plat::MessageBox("Could not open document " + path + ".", "KIV",
+                                 plat::MB_OK | plat::MB_ICONEXCLAMATION);
             return nullptr;
         }
         AddToRecentFileList(path);

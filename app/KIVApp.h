@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "app/CommandLineInfo.h"
 #include "platform/ui/App.h"
 #include "platform/ui/RecentFileList.h"
@@ -15,6 +17,7 @@
 class CEffect;
 class CCuesDoc;
 class CMainFrame;
+class CNoticeWnd;
 class QEvent;
 class QObject;
 
@@ -66,7 +69,8 @@ public:
     static void SetUnstableState(int state);
     // A later start of the program handed its command line over: the
     // window comes forward and a file named there opens here. What arrives
-    // while the start-up still runs waits for its end.
+    // while the start-up still runs waits for its end; what arrives while
+    // an earlier hand-over still asks the operator waits for the answer.
     void OnSecondInstance(const std::vector<std::string>& arguments);
     // Closes every document without a question and destroys the main window
     // (a start that ended early).
@@ -90,6 +94,8 @@ public:
     bool m_bLoadingWorkspace = false;
     plat::DocTemplate* m_pCuesTemplate = nullptr;
     plat::DocTemplate* m_pEffectsTemplate = nullptr;
+    // The window of errors met while a show runs; the main window owns it.
+    QPointer<CNoticeWnd> m_pNoticeWnd;
 
 private:
     bool CheckFirstInstance(const std::vector<std::string>& arguments);
@@ -99,6 +105,8 @@ private:
     // The start-up command's file: a document by its extension, else a workspace.
     void OpenStartupFile(const std::string& name);
     void AfterOpening();
+    void HandOverWaiting();
+    void OpenHandedOver(const std::vector<std::string>& arguments);
 
     std::unique_ptr<plat::SingleInstance> instance_;
     std::unique_ptr<QObject> contextMenuFilter_;
@@ -106,6 +114,7 @@ private:
     bool startedCleanly_ = false;  // past the single-instance check
     bool running_ = false;         // the start-up has finished
     std::vector<std::vector<std::string>> laterStarts_;
+    bool handingOver_ = false;  // a hand-over is being opened (its boxes may be open)
 };
 
 CKIVApp* GetKIVApp();

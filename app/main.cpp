@@ -17,6 +17,8 @@
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "engine/sheets/EffectProperty.h"
+#include "platform/audio/JackMessages.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/Dialogs.h"
@@ -65,6 +67,13 @@ int main(int argc, char** argv) {
                      "desktop session.\n");
         return 1;
     }
+    // Every run writes its log; libjack's own chatter goes there too.
+    plat::audio::RouteJackMessagesToLog();
+    const std::string logFile = plat::log::OpenLogFile(plat::StateFolder());
+    plat::log::Info("KIV 5.20d started (process " + std::to_string(::getpid()) + ")");
+    if (logFile.empty())
+        std::fprintf(stderr, "kiv: the log file cannot be written in %s\n",
+                     plat::StateFolder().c_str());
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KIV");
     QApplication::setOrganizationName("Lumbrik");
@@ -136,6 +145,8 @@ int main(int argc, char** argv) {
         app.ExitInstance();
     }
     profile.Flush();
+    plat::log::Info("KIV ended");
+    plat::log::CloseLogFile();
     plat::DetachMessageLoopFromQt();
     plat::SetProfile(nullptr);
     return result;

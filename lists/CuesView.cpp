@@ -15,6 +15,7 @@
 #include "lists/CuesDoc.h"
 #include "lists/CuesViewModel.h"
 #include "lists/Desktop.h"
+#include "lists/IntegrityNotice.h"
 #include "lists/Hints.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
@@ -37,8 +38,7 @@ constexpr plat::UINT ID_CUES_RENUMBER_ALL = 32908;
 constexpr const char* kIntegrityPassed = "%s has PASSED show integrity.";
 constexpr const char* kIntegrityFailed =
     "%s has FAILED show integrity. Some cues are no longer valid and are marked with black Xs. "
-    "Please verify them. You may also attempt to locate missing files by selecting from the Main "
-    "menu, either Cues | Locate Files or Effects | Locate Files.";
+    "Please verify them.";
 
 // The wait cursor while the whole show is checked.
 class WaitCursor {
@@ -446,7 +446,8 @@ bool CCuesView::CheckIntegrity(std::string* message) {
     }
     doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
     ShowStatusMessage(text);
-    if (message) *message = text;
+    // The box names the rows that failed and the command that finds files.
+    if (message) *message = passed ? text : IntegrityFailureText(title, doc->GetList(), true);
     return passed;
 }
 
@@ -456,7 +457,8 @@ void CCuesView::ShowIntegrityFailure() {
     const std::string title = doc ? doc->GetTitle() : std::string();
     auto* notice =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Integrity Check Failure"),
-                        QString::fromStdString(plat::Format(kIntegrityFailed, title.c_str())),
+                        QString::fromStdString(
+                            IntegrityFailureText(title, doc ? doc->GetList() : nullptr, true)),
                         QMessageBox::Ok, this);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setModal(false);

@@ -20,6 +20,7 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
 #include "lists/Desktop.h"
+#include "lists/IntegrityNotice.h"
 #include "lists/EffectDragData.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
@@ -44,10 +45,6 @@ namespace {
 // There is no help system here, so the idle text offers none.
 constexpr const char* kIdleText = "Ready";
 constexpr const char* kDefaultFont = "-16,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
-constexpr const char* kCueListFailure =
-    "%s has FAILED show integrity. Some cues are no longer valid and are marked with black Xs. "
-    "Please verify them. You may also attempt to locate missing files by selecting from the Main "
-    "menu, either Cues | Locate Files or Effects | Locate Files.";
 constexpr uint64_t kStatusMessageMs = 5000;
 const char* const kColumnSamples[] = {"TYPE 1", "123456789012345678901234567890"};
 
@@ -674,7 +671,7 @@ bool CEffectsView::CheckIntegrity(std::string* message) {
     }
     RefreshAll();
     ShowStatusMessage(text);
-    if (message) *message = text;
+    if (message) *message = passed ? text : IntegrityFailureText(title, list, false);
     return passed;
 }
 
@@ -684,7 +681,7 @@ void CEffectsView::ShowIntegrityFailure() {
     std::string title = doc ? doc->GetTitle() : std::string();
     auto* notice =
         new QMessageBox(QMessageBox::Information, QStringLiteral("Integrity Check Failure"),
-                        QString::fromStdString(plat::Format(kCueListFailure, title.c_str())),
+                        QString::fromStdString(IntegrityFailureText(title, List(), false)),
                         QMessageBox::Ok, this);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setModal(false);

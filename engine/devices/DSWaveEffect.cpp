@@ -662,15 +662,15 @@ int CDSWaveEffect::Release(int reason) {
         result = CEffect::Release(reason);
         if (readFailed) m_bError = 1;
     }
-    // Outside the locks: the timers run on while the operator reads it.
+    // Outside the locks, and never a box: the show goes on and the next GO
+    // must still reach the program. The row carries the error mark.
     if (readFailed)
-        plat::MessageBox(
+        plat::ShowNotice(
             refused.empty()
                 ? plat::Format("The wave file %s could not be read: the cue was stopped.",
                                m_strFilePath.c_str())
                 : plat::Format("No sound voice is free on %s: the cue was refused.",
-                               refused.c_str()),
-            "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+                               refused.c_str()));
     return result;
 }
 

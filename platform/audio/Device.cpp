@@ -6,6 +6,7 @@
 
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Mixer.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -149,12 +150,12 @@ bool Device::RecoverFromLoss() {
 void Device::ReportDropouts() {
     const uint64_t dropouts = underruns_.load() + overruns_.load();
     if (dropouts == reportedDropouts_) return;
-    // At most one line a second, however often callers look.
-    const auto now = std::chrono::steady_clock::now();
-    if (reportedAt_ != std::chrono::steady_clock::time_point{} &&
-        now - reportedAt_ < std::chrono::seconds(1))
-        return;
-    reportedAt_ = now;
+    // At most one line a second, however often callers look: the dropouts
+    // of that second are counted into it.
+    const uint64_t now = GetClock().Now64();
+    if (reported_ && now - reportedAtMs_ < 1000) return;
+    reported_ = true;
+    reportedAtMs_ = now;
     log::Warn("Sound output \"" + description_ +
               "\": " + std::to_string(dropouts - reportedDropouts_) + " dropout(s)");
     reportedDropouts_ = dropouts;
@@ -180,7 +181,7 @@ void Device::ResetStatistics() {
     maxNs_.store(0);
     totalNs_.store(0);
     reportedDropouts_ = 0;
-    reportedAt_ = {};
+    reported_ = false;
 }
 
 void Device::CountDropouts(bool underrun, bool overrun) noexcept {

@@ -163,7 +163,8 @@ private:
     std::atomic<uint64_t> maxNs_{0};
     std::atomic<uint64_t> totalNs_{0};
     uint64_t reportedDropouts_ = 0;  // these two under mutex_
-    std::chrono::steady_clock::time_point reportedAt_;
+    uint64_t reportedAtMs_ = 0;  // on the installed clock
+    bool reported_ = false;
 };
 
 }  // namespace plat::audio

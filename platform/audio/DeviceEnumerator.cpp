@@ -14,6 +14,7 @@
 #include "platform/audio/NullDevice.h"
 #include "platform/audio/RtAudioDevice.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 
 namespace plat::audio {
 
@@ -127,6 +128,10 @@ std::vector<DeviceEntry> EnumerateNow() {
             entries.push_back({name + " (" + kSystems[i].label + ")",
                                std::string(kSystems[i].prefix) + ":" + name});
     }
+    // One line on the terminal says why nothing is heard.
+    if (entries.empty())
+        log::Warn("No sound output answered (JACK, PulseAudio or ALSA): playing to the silent "
+                  "\"Null output\".");
     entries.push_back({DeviceEnumerator::kNullDescription, DeviceEnumerator::kNullId});
     return entries;
 }

@@ -1,12 +1,14 @@
 #include "platform/core/Log.h"
 
 #include <spdlog/async.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace plat::log {
@@ -14,6 +16,10 @@ namespace plat::log {
 namespace {
 
 std::mutex g_mutex;
+spdlog::sink_ptr g_file;  // guarded by g_mutex
+// The log file hangs here: this sink takes its own lock to change its list,
+// which the logger's thread writes through meanwhile.
+std::shared_ptr<spdlog::sinks::dist_sink_mt>* g_files = nullptr;
 
 // Made once and never destroyed: threads that log while the process ends
 // (readers, timers) must never meet a logger being torn down, and the
@@ -28,8 +34,10 @@ spdlog::logger& Logger() {
         const char* level = std::getenv("KIV_LOG");
         console->set_level(level && std::strcmp(level, "info") == 0 ? spdlog::level::info
                                                                     : spdlog::level::warn);
+        g_files = new std::shared_ptr<spdlog::sinks::dist_sink_mt>(
+            std::make_shared<spdlog::sinks::dist_sink_mt>());
         made = new std::shared_ptr<spdlog::async_logger>(
-            std::make_shared<spdlog::async_logger>("kiv", spdlog::sinks_init_list{console}, *pool,
+            std::make_shared<spdlog::async_logger>("kiv", spdlog::sinks_init_list{console, *g_files}, *pool,
                                                    spdlog::async_overflow_policy::overrun_oldest));
         (*made)->set_level(spdlog::level::info);
         (*made)->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] %v");
@@ -52,16 +60,32 @@ void Error(const std::string& text) {
     Logger().error(text);
 }
 
-bool SetLogFile(const std::string& path) {
+std::string OpenLogFile(const std::string& folder) {
+    CloseLogFile();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = (std::filesystem::path(folder) / kLogFileName).string();
     std::lock_guard lock(g_mutex);
     try {
-        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kLogFileBytes,
+                                                                           kLogFileKeep, false);
         file->set_level(spdlog::level::info);
-        Logger().sinks().push_back(file);
-        return true;
+        file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] %v");
+        Logger();
+        (*g_files)->add_sink(file);
+        g_file = std::move(file);
+        return path;
     } catch (const spdlog::spdlog_ex&) {
-        return false;
+        return std::string();
     }
+}
+
+void CloseLogFile() {
+    std::lock_guard lock(g_mutex);
+    if (!g_file) return;
+    Logger().flush();
+    (*g_files)->remove_sink(g_file);
+    g_file.reset();
 }
 
 void Flush() {

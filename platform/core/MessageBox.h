@@ -32,4 +32,16 @@ int MessageBox(const std::string& text, const std::string& caption = "KIV", UINT
 // Installs the handler; an empty one restores the default. Returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
+// How many message boxes were asked for so far: a caller that reports a
+// failure of something that reports its own failures says nothing twice.
+int MessageBoxesShown();
+
+// An error met while a show runs (a file gone at GO): never a box that takes
+// the keyboard from the next GO. The text goes to the log and to the
+// installed handler, which shows it without waiting for an answer. Any
+// thread; the handler is called on the caller's thread.
+using NoticeHandler = std::function<void(const std::string& text)>;
+void ShowNotice(const std::string& text);
+NoticeHandler SetNoticeHandler(NoticeHandler handler);
+
 }  // namespace plat

@@ -57,6 +57,14 @@ protected:
         }
     }
 
+    void showEvent(QShowEvent* event) override {
+        QMdiSubWindow::showEvent(event);
+        if (!shown_) {
+            shown_ = true;
+            FitInsideArea();
+        }
+    }
+
     void moveEvent(QMoveEvent* event) override {
         QMdiSubWindow::moveEvent(event);
         Remember();
@@ -64,6 +72,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QMdiSubWindow::resizeEvent(event);
         Remember();
+    }
+
+    // A new window lies wholly inside the area it opens in: the area's own
+    // cascade would put a third or fourth one partly out of sight.
+    void FitInsideArea() {
+        QMdiArea* area = mdiArea();
+        if (area == nullptr || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            return;
+        QRect room = area->viewport()->rect();
+        if (room.width() < 100 || room.height() < 60) return;
+        QRect r = geometry();
+        r.setSize(r.size().boundedTo(room.size()));
+        if (r.right() > room.right()) r.moveRight(room.right());
+        if (r.bottom() > room.bottom()) r.moveBottom(room.bottom());
+        if (r.left() < 0) r.moveLeft(0);
+        if (r.top() < 0) r.moveTop(0);
+        if (r != geometry()) setGeometry(r);
     }
 
 private:
@@ -74,6 +99,7 @@ private:
 
     MDIChildWnd* child_;
     bool reverting_ = false;
+    bool shown_ = false;
 };
 
 // ---------------------------------------------------------------- FrameWnd

@@ -69,7 +69,14 @@ void SingleInstance::OnConnection() {
             socket->flush();
             std::vector<std::string> arguments;
             for (const QString& a : list) arguments.push_back(a.toStdString());
-            if (handler_) handler_(arguments);
+            // Never inside this handler: what the arguments open may ask the
+            // operator in a loop of its own, in which the socket goes away.
+            QMetaObject::invokeMethod(
+                this,
+                [this, arguments = std::move(arguments)] {
+                    if (handler_) handler_(arguments);
+                },
+                Qt::QueuedConnection);
         });
     }
 }

@@ -22,7 +22,8 @@ public:
     // True when no other instance runs: this one now listens. False when
     // another instance answered and took `arguments`.
     bool Claim(const std::vector<std::string>& arguments);
-    // Called on the first instance with the arguments of every later start.
+    // Called on the first instance with the arguments of every later start,
+    // from the event loop once the socket's own handler has returned.
     void SetHandler(std::function<void(const std::vector<std::string>&)> handler) {
         handler_ = std::move(handler);
     }

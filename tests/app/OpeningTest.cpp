@@ -5,6 +5,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "AppFixture.h"
@@ -98,9 +100,48 @@ TEST_F(Opening, AFileThatDoesNotOpenIsReportedAndNotKept) {
     kivtest::ScriptedMessageBoxes shown;
     shown.AnswerAlways(plat::IDOK);
     EXPECT_EQ(app->OpenDocumentFile(gone), nullptr);
-    ASSERT_FALSE(shown.Texts().empty());
-    EXPECT_EQ(shown.Texts().back(), "Could not open document " + gone + ".");
+    // One message, the document's own, which says why.
+    ASSERT_EQ(shown.Texts().size(), 1u);
+    EXPECT_EQ(shown.Texts()[0].rfind("Unable to open " + gone + ".", 0), 0u) << shown.Texts()[0];
     EXPECT_TRUE(Documents().empty());
+}
+
+// Each file that does not open gives one message that names it: a folder
+// named like a show is refused as a folder, an unreadable or foreign file is
+// reported by the document alone.
+TEST_F(Opening, EachFileThatDoesNotOpenGivesOneMessage) {
+    ASSERT_TRUE(Start());
+    std::string folder = harness.TempPath("Folder.kiv");
+    plat::MakeFolders(folder + "/inside");
+    std::string unreadable = Put("Locked.kiv", CuesFile("Locked", {"One"}));
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    std::string foreign = Put("Foreign.kiv", listtest::Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'o', 'w'});
+    std::string effectsFolder = harness.TempPath("Sounds.sou");
+    plat::MakeFolders(effectsFolder);
+    struct Case {
+        std::string path;
+        std::string begins;
+    };
+    const Case cases[] = {
+        {folder, "Could not open document " + folder + ": it is a folder."},
+        {effectsFolder, "Could not open document " + effectsFolder + ": it is a folder."},
+        {foreign, foreign + " is not a valid KIV Document"},
+        // Root reads what it likes: then the file opens and says nothing.
+        {unreadable, ::geteuid() == 0 ? std::string() : "Unable to open " + unreadable + "."},
+    };
+    for (const Case& c : cases) {
+        kivtest::ScriptedMessageBoxes shown;
+        shown.AnswerAlways(plat::IDOK);
+        plat::Document* doc = app->OpenDocumentFile(c.path);
+        if (c.begins.empty()) {
+            EXPECT_NE(doc, nullptr) << c.path;
+            continue;
+        }
+        EXPECT_EQ(doc, nullptr) << c.path;
+        ASSERT_EQ(shown.Texts().size(), 1u) << c.path;
+        EXPECT_EQ(shown.Texts()[0].rfind(c.begins, 0), 0u) << shown.Texts()[0];
+    }
+    std::filesystem::permissions(unreadable, std::filesystem::perms::owner_all);
 }
 
 TEST_F(Opening, AnOpenFileIsFoundHoweverItsPathIsWritten) {
@@ -218,9 +259,10 @@ TEST_F(Opening, ARecentFileThatDoesNotOpenLeavesTheList) {
     ASSERT_TRUE(Start());
     boxes.AnswerAlways(plat::IDOK);
     Main()->OnCmdMsg(plat::ID_FILE_MRU_FIRST, plat::CN_COMMAND, nullptr);
-    ASSERT_FALSE(boxes.Texts().empty());
-    EXPECT_EQ(boxes.Texts().back(),
-              "Could not open document " + harness.TempPath("gone.kiv") + ".");
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind("Unable to open " + harness.TempPath("gone.kiv") + ".", 0),
+              0u)
+        << boxes.Texts()[0];
     EXPECT_EQ(app->GetRecentFileList()->GetCount(), 0);
 }
 

@@ -71,21 +71,30 @@ private:
     int held_ = 0;
 };
 
-// Collects the message boxes shown.
+// Collects the notices shown while a show runs, and any message box, of
+// which there must be none: a box would hold the next GO.
 class ShownMessages {
 public:
     ShownMessages() {
         previous_ = plat::SetMessageBoxHandler(
             [this](const std::string& text, const std::string&, plat::UINT) {
-                texts.push_back(text);
+                boxes.push_back(text);
                 return plat::IDOK;
             });
+        previousNotice_ =
+            plat::SetNoticeHandler([this](const std::string& text) { texts.push_back(text); });
     }
-    ~ShownMessages() { plat::SetMessageBoxHandler(previous_); }
+    ~ShownMessages() {
+        plat::SetMessageBoxHandler(previous_);
+        plat::SetNoticeHandler(previousNotice_);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
     std::vector<std::string> texts;
+    std::vector<std::string> boxes;
 
 private:
     plat::MessageBoxHandler previous_;
+    plat::NoticeHandler previousNotice_;
 };
 
 std::string ThisThreadName() {

@@ -399,6 +399,11 @@ TEST_F(CuesViewIntegrity, OpeningAShowChecksItAndReportsAFailure) {
     Command(ID_CUES_INTEGRITY);
     ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(boxes.AskedBoxes()[0].type, plat::MB_ICONEXCLAMATION);
+    // The box names the marked row and where the command to find files is.
+    const std::string& text = boxes.AskedBoxes()[0].text;
+    EXPECT_NE(text.find("\nCue 1: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Locate Files... in the Cues menu"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Main menu"), std::string::npos) << text;
 }
 
 TEST_F(CuesViewIntegrity, NoCheckForAnEmptyListOrWhenTurnedOff) {

@@ -159,6 +159,54 @@ TEST_F(AudioShowSafetyTest, EveryDeviceCountsItsCallbacksTheirTimeAndItsDropouts
     EXPECT_EQ(device.GetStatistics().callbacks, 0u);
 }
 
+// The log file's text once it holds `wanted` (the logger writes on its own
+// thread), or what it holds after ten seconds.
+std::string LogTextOnce(const std::string& path, const std::string& wanted) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        plat::log::Flush();
+        std::ifstream in(path);
+        std::stringstream read;
+        read << in.rdbuf();
+        text = read.str();
+        if (text.find(wanted) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// However often the device is looked at, its dropouts go to the log at most
+// once a second (on the installed clock), each line with the count since the
+// last.
+TEST_F(AudioShowSafetyTest, DropoutsAreCountedAndLoggedAtMostOnceASecond) {
+    const std::string log = plat::log::OpenLogFile(harness.TempPath("log"));
+    ASSERT_FALSE(log.empty());
+    TestDevice device(kCd, "Dropping");
+    const struct {
+        uint64_t advanceMs;
+        int dropouts;
+    } steps[] = {{0, 100}, {500, 30}, {499, 5}, {1, 15}, {200, 7}};
+    for (const auto& step : steps) {
+        harness.Advance(step.advanceMs);
+        for (int i = 0; i < step.dropouts; ++i) device.SimulateDropouts(true, false);
+        for (int look = 0; look < 3; ++look) device.IsLost();
+    }
+    const std::string text = LogTextOnce(log, "\"Dropping\": 50 dropout(s)");
+    plat::log::CloseLogFile();
+    EXPECT_EQ(Occurrences(text, "\"Dropping\": 100 dropout(s)"), 1u) << text;
+    EXPECT_EQ(Occurrences(text, "\"Dropping\": 50 dropout(s)"), 1u) << text;
+    EXPECT_EQ(Occurrences(text, "dropout(s)"), 2u) << text;
+    EXPECT_EQ(device.GetStatistics().underruns, 157u);
+}
+
 #if defined(__SSE__) || defined(__x86_64__)
 TEST_F(AudioShowSafetyTest, TheMixingThreadFlushesDenormalsToZero) {
     TestDevice device(kCd);
@@ -178,8 +226,8 @@ TEST_F(AudioShowSafetyTest, TheMixingThreadFlushesDenormalsToZero) {
 #endif
 
 TEST_F(AudioShowSafetyTest, AThousandCuesFitOnOneOutputAndOneTooManyIsRefusedAndTraced) {
-    const std::string trace = harness.TempPath("trace.log");
-    ASSERT_TRUE(plat::log::SetLogFile(trace));
+    const std::string trace = plat::log::OpenLogFile(harness.TempPath("log"));
+    ASSERT_EQ(trace, harness.TempPath("log") + "/kiv.log");
     TestDevice device(kCd);
     std::vector<std::unique_ptr<Buffer>> buffers;
     // A cue takes two voices: its silent master and the duplicate heard.
@@ -223,6 +271,7 @@ TEST_F(AudioShowSafetyTest, AThousandCuesFitOnOneOutputAndOneTooManyIsRefusedAnd
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_NE(text.find(refusal), std::string::npos) << text;
+    plat::log::CloseLogFile();
 }
 
 TEST_F(AudioShowSafetyTest, AWriterThreadStreamsIntoTheRingWhileTheMixerPlaysIt) {

@@ -1,0 +1,142 @@
+// Files handed over by later starts of the program, through the real
+// single-instance socket: each is opened from the event loop after the
+// socket's handler has returned, one at a time, so that a message box still
+// open for one file holds the next instead of stacking a second box (or
+// running the socket's handler inside the first box's loop, where the socket
+// goes away under it).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "AppFixture.h"
+#include "lists/CuesDoc.h"
+#include "platform/ui/SingleInstance.h"
+
+namespace {
+
+using apptest::AppTest;
+using apptest::CuesFile;
+
+// A later start on a thread of its own: it hands `arguments` over and ends,
+// while this thread's event loop answers it.
+class LaterStart {
+public:
+    explicit LaterStart(std::vector<std::string> arguments)
+        : thread_([this, arguments = std::move(arguments)] {
+              plat::SingleInstance later("LBKIVClass");
+              handedOver_ = !later.Claim(arguments);
+              done_ = true;
+          }) {}
+    ~LaterStart() { thread_.join(); }
+    bool Done() const { return done_; }
+    bool HandedOver() const { return handedOver_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> handedOver_{false};
+    std::thread thread_;
+};
+
+// Runs the event loop until `until` holds or ten seconds have gone.
+bool Spin(const std::function<bool()>& until) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!until()) {
+        if (timer.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class HandOver : public AppTest {
+protected:
+    // Message boxes that behave as the real ones: each runs a loop of its own
+    // until it is answered; `whileOpen` runs inside the first one.
+    void AnswerBoxesInTheirOwnLoop(std::function<void()> whileOpen) {
+        previous_ = plat::SetMessageBoxHandler(
+            [this, whileOpen](const std::string& text, const std::string&, plat::UINT) {
+                texts_.push_back(text);
+                ++depth_;
+                deepest_ = std::max(deepest_, depth_);
+                if (texts_.size() == 1 && whileOpen) whileOpen();
+                // A few turns of the box's own loop.
+                for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+                --depth_;
+                return plat::IDOK;
+            });
+    }
+    ~HandOver() override { plat::SetMessageBoxHandler(std::move(previous_)); }
+
+    std::vector<std::string> texts_;
+    int depth_ = 0;
+    int deepest_ = 0;
+
+private:
+    plat::MessageBoxHandler previous_;
+};
+
+TEST_F(HandOver, ThreeBadFilesInARowWhileTheFirstBoxIsOpenGiveThreeBoxesOneAfterAnother) {
+    ASSERT_TRUE(Start());
+    const std::string bad[] = {harness.TempPath("gone1.kiv"), harness.TempPath("gone2.kiv"),
+                               Put("broken.kiv", listtest::Bytes{'n', 'o', 't'})};
+    std::unique_ptr<LaterStart> second, third;
+    AnswerBoxesInTheirOwnLoop([&] {
+        // The first box is open: two more later starts hand their files over.
+        second = std::make_unique<LaterStart>(std::vector<std::string>{bad[1]});
+        EXPECT_TRUE(Spin([&] { return second->Done(); }));
+        third = std::make_unique<LaterStart>(std::vector<std::string>{bad[2]});
+        EXPECT_TRUE(Spin([&] { return third->Done(); }));
+        // Still one box: the others wait for it.
+        EXPECT_EQ(texts_.size(), 1u);
+    });
+    {
+        LaterStart first({bad[0]});
+        ASSERT_TRUE(Spin([&] { return first.Done(); }));
+        EXPECT_TRUE(first.HandedOver());
+    }
+    ASSERT_TRUE(Spin([&] { return texts_.size() >= 3 && depth_ == 0; }));
+    for (int i = 0; i < 20; ++i) ProcessEvents();
+    ASSERT_TRUE(second && third);
+    EXPECT_TRUE(second->HandedOver());
+    EXPECT_TRUE(third->HandedOver());
+    // One box per file, in the order handed over, never one over another.
+    ASSERT_EQ(texts_.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(texts_[i].find(bad[i]), std::string::npos) << texts_[i];
+    EXPECT_EQ(deepest_, 1);
+    second.reset();
+    third.reset();
+
+    // The program runs on and still takes a good file.
+    ASSERT_NE(Main(), nullptr);
+    EXPECT_TRUE(Documents().empty());
+    const std::string good = Put("Show.kiv", CuesFile("Show", {"One", "Two"}));
+    LaterStart fourth({good});
+    ASSERT_TRUE(Spin([&] { return fourth.Done() && Documents().size() == 1; }));
+    EXPECT_EQ(texts_.size(), 3u);
+    EXPECT_NE(dynamic_cast<CCuesDoc*>(Documents()[0]), nullptr);
+}
+
+// Files handed over while the start-up still runs wait for its end, then
+// open in the order they came, after the start has returned.
+TEST_F(HandOver, FilesHandedOverDuringTheStartOpenAfterIt) {
+    const std::string one = Put("One.kiv", CuesFile("One", {"A"}));
+    const std::string two = Put("Two.kiv", CuesFile("Two", {"B"}));
+    app->OnSecondInstance({one});
+    app->OnSecondInstance({two});
+    EXPECT_TRUE(app->InitInstance({}));
+    if (g_pSplashWnd != nullptr) g_pSplashWnd->HideSplashScreen();
+    // Not inside the start.
+    EXPECT_TRUE(Documents().empty());
+    ASSERT_TRUE(Spin([&] { return Documents().size() == 2; }));
+    EXPECT_EQ(plat::FileNameOf(Documents()[0]->GetPathName()), "One.kiv");
+    EXPECT_EQ(plat::FileNameOf(Documents()[1]->GetPathName()), "Two.kiv");
+}
+
+}  // namespace
