@@ -121,6 +121,7 @@ WorkspaceFile CMainFrame::CollectWorkspace() {
     file.toolBox = m_bToolBoxVisible[0] ? 1 : 0;
     file.timeCodeBarFormat = m_strTimeCodeBarFormat;
     if (!isMinimized()) {
+        NameBarsForState(this);
         QByteArray state = saveState();
         m_dockState.assign(state.begin(), state.end());
     }
@@ -273,6 +274,7 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
     m_bToolBoxVisible = {file.toolBox != 0, false};
     m_strTimeCodeBarFormat = file.timeCodeBarFormat;
     m_dockState = file.dockState;
+    NameBarsForState(this);
     if (!m_dockState.empty())
         restoreState(QByteArray(reinterpret_cast<const char*>(m_dockState.data()),
                                 qsizetype(m_dockState.size())));

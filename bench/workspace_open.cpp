@@ -24,6 +24,8 @@
 #include "app/SplashWnd.h"
 #include "platform/core/MessageBox.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/EventLoop.h"
 
 extern char** environ;

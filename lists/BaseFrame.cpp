@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 #include "lists/Desktop.h"
 #include "platform/core/Profile.h"
@@ -70,13 +71,20 @@ bool CBaseFrame::WasPlaced(int desktop) const {
     return !d.normal.IsRectEmpty() || !d.minimised.IsRectEmpty();
 }
 
+void NameBarsForState(QMainWindow* window) {
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (bar->objectName().isEmpty()) bar->setObjectName(bar->windowTitle());
+}
+
 std::vector<uint8_t> CBaseFrame::SaveBars() const {
+    NameBarsForState(const_cast<CBaseFrame*>(this));
     QByteArray state = saveState();
     return std::vector<uint8_t>(state.begin(), state.end());
 }
 
 void CBaseFrame::RestoreBars(const std::vector<uint8_t>& state) {
     if (state.empty()) return;
+    NameBarsForState(this);
     restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
 }
 

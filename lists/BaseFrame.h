@@ -73,6 +73,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Gives every tool bar of `window` a name (its title) where it has none: Qt
+// saves and restores only named bars' layout.
+void NameBarsForState(QMainWindow* window);
+
 // A frame's rectangle moved so that its top-left corner lies on the grid of
 // `grid` pixels (0 counts as 1), rounding toward zero.
 plat::RECT SnapRectToGrid(const plat::RECT& rect, int grid);
