@@ -1,9 +1,9 @@
 #include "app/KIVApp.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPointer>
@@ -15,7 +15,6 @@
 
 #include "app/MainFrame.h"
 #include "app/NoticeWnd.h"
-#include "app/SharedFunctions.h"
 #include "app/SplashWnd.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
@@ -27,6 +26,7 @@
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsView.h"
+#include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Files.h"
@@ -94,26 +94,11 @@ bool IsDocumentFileName(const std::string& path) {
     return ext == "kiv" || ext == "sounds" || ext == "sou";
 }
 
-// ------------------------------------------------------------ cut buffer
-
-CEffectPtrArray::~CEffectPtrArray() {
-    RemoveAll();
-}
-
-void CEffectPtrArray::RemoveAll() {
-    for (CEffect* e : m_effects) delete e;
-    m_effects.clear();
-}
-
-void CEffectPtrArray::Copy(std::vector<CEffect*> effects) {
-    RemoveAll();
-    m_effects = std::move(effects);
-}
-
 // ------------------------------------------------------------ application
 
 CKIVApp::CKIVApp() {
     g_kivApp = this;
+    SetProgramServices(this);
     AddCommand(ID_FILE_SAVE_ALL, [this] { OnFileSaveAll(); });
     AddUpdate(ID_FILE_SAVE_ALL, [this](plat::CmdUI* ui) { ui->Enable(CountDocuments() > 0); });
     AddCommandRange(plat::ID_FILE_MRU_FIRST, plat::ID_FILE_MRU_LAST, [this](plat::UINT id) {
@@ -159,6 +144,7 @@ CKIVApp::~CKIVApp() {
     if (m_pNoticeWnd) plat::SetNoticeHandler(nullptr);
     if (mouseHook_ != 0) plat::RemoveMouseHook(mouseHook_);
     if (g_kivApp == this) g_kivApp = nullptr;
+    if (GetProgramServices() == this) SetProgramServices(nullptr);
 }
 
 CMainFrame* CKIVApp::GetMainFrame() const {
@@ -603,11 +589,19 @@ void CKIVApp::SaveRecentLists() {
 // ------------------------------------------------------------ desktop, marks
 
 void CKIVApp::SetDesktop(int desktop) {
-    m_nDesktop = desktop;
-    // The documents read the desktop there.
+    // The one record of the current desktop, which the documents read too.
     SetCurrentDesktop(desktop);
     if (CMainFrame* main = GetMainFrame(); main != nullptr && main->m_pEngine != nullptr)
         main->m_pEngine->SetDesktop(desktop);
+}
+
+bool CKIVApp::AreViewsLocked() const {
+    return m_bViewsLocked[size_t(GetCurrentDesktop() & 1)];
+}
+
+void CKIVApp::ArrangeDesktopLater() {
+    if (CMainFrame* main = GetMainFrame())
+        plat::PostMessage(main->GetMessageWindow(), WM_ARRANGE_DESKTOP, 1, 0);
 }
 
 int CKIVApp::GetUnstableState() {

@@ -11,10 +11,11 @@
 #include <QPointer>
 
 #include "app/CommandLineInfo.h"
+#include "lists/EffectPtrArray.h"
+#include "lists/ProgramServices.h"
 #include "platform/ui/App.h"
 #include "platform/ui/RecentFileList.h"
 
-class CEffect;
 class CCuesDoc;
 class CMainFrame;
 class CNoticeWnd;
@@ -28,21 +29,9 @@ class FrameWnd;
 class SingleInstance;
 }  // namespace plat
 
-// The Cut/Copy/Paste buffer of effect copies; it owns what it holds.
-class CEffectPtrArray {
-public:
-    ~CEffectPtrArray();
-    void RemoveAll();
-    // Takes over the effects.
-    void Copy(std::vector<CEffect*> effects);
-    bool HasItems() const { return !m_effects.empty(); }
-    const std::vector<CEffect*>& GetArray() const { return m_effects; }
-
-private:
-    std::vector<CEffect*> m_effects;
-};
-
-class CKIVApp : public plat::WinApp {
+// The application object is also what the lists ask of the program: it
+// installs itself as their CProgramServices while it lives.
+class CKIVApp : public plat::WinApp, public CProgramServices {
 public:
     CKIVApp();
     ~CKIVApp() override;
@@ -77,6 +66,12 @@ public:
     void DestroyMainWindow();
 
     CMainFrame* GetMainFrame() const;
+
+    // What the lists ask of the program.
+    bool AreViewsLocked() const override;
+    bool IsLoadingWorkspace() const override { return m_bLoadingWorkspace; }
+    CEffectPtrArray& GetEffectClipboard() override { return m_effectClipboard; }
+    void ArrangeDesktopLater() override;
     plat::RecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
     std::array<bool, 2> m_bViewsLocked{false, false};
@@ -87,7 +82,6 @@ public:
     // The clipboard's data types of an effect and of the Tool Box's effects.
     std::string m_cfEffect = "application/x-kiv-effect";
     std::string m_cfToolbarEffects = "application/x-kiv-toolbar-effects";
-    int m_nDesktop = 0;
     std::unique_ptr<plat::RecentFileList> m_pRecentWorkspaceList;
     std::unique_ptr<plat::RecentFileList> m_pRecentFileList;
     CEffectPtrArray m_effectClipboard;

@@ -173,7 +173,7 @@ CEffectEngine* CMainFrame::CreateEngine() {
     SetCDDriveList(cdDrives_.get());
     engine_ = CreateEffectEngine(messages_.get());
     m_pEngine = engine_.get();
-    if (CKIVApp* app = GetKIVApp()) SetDesktopOfEngine(app->m_nDesktop);
+    SetDesktopOfEngine(GetCurrentDesktop());
     return m_pEngine;
 }
 
@@ -205,8 +205,7 @@ void CMainFrame::StartTimers() {
     m_nStatusTimer = messages_->SetTimer(kStatusTimer, 1000);
     if (m_bTimeCodeRunning && m_nClockTimer == 0)
         m_nClockTimer = messages_->SetTimer(kClockTimer, 100);
-    CKIVApp* app = GetKIVApp();
-    bool edit = app == nullptr || app->m_nDesktop == DESKTOP_EDIT;
+    bool edit = IsEditDesktop();
     plat::Profile& p = plat::GetProfile();
     if (edit && p.GetProfileInt("Settings", "AutosaveOn", 1) != 0) {
         int minutes = std::clamp(p.GetProfileInt("Settings", "AutosaveMinutes", 3), 1, 45);
@@ -361,14 +360,13 @@ bool CMainFrame::OnRightButtonUp() {
 
 std::string CMainFrame::BuildCaption() const {
     CKIVApp* app = GetKIVApp();
-    int desktop = app != nullptr ? app->m_nDesktop : DESKTOP_EDIT;
+    int desktop = GetCurrentDesktop();
     std::string title = m_strWorkspaceTitle;
     size_t dot = title.rfind('.');
     if (dot != std::string::npos) title = title.substr(0, dot);
     std::string caption =
         "KIV v5.20d- " + title + " [" + (desktop == DESKTOP_PLAY ? "play" : "edit") + "]";
-    if (app != nullptr && app->m_bViewsLocked[size_t(desktop & 1)])
-        caption += " ----Views Locked----";
+    if (app != nullptr && app->AreViewsLocked()) caption += " ----Views Locked----";
     return caption;
 }
 

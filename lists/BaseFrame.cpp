@@ -7,9 +7,9 @@
 
 #include "lists/Desktop.h"
 #include "platform/core/Profile.h"
-#include "app/KIVApp.h"
 #include "engine/core/EffectList.h"
 #include "lists/BaseDoc.h"
+#include "lists/ProgramServices.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -25,8 +25,8 @@ std::string WithoutExtension(const std::string& title) {
 }
 
 bool ViewsLocked() {
-    CKIVApp* app = GetKIVApp();
-    return app != nullptr && app->m_bViewsLocked[size_t(app->m_nDesktop & 1)];
+    CProgramServices* program = GetProgramServices();
+    return program != nullptr && program->AreViewsLocked();
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 // User-interface thread only.
 #include <string>
 
-#include "app/TitleBar.h"
 #include "lists/FrameRecord.h"
 #include "lists/BaseDoc.h"
+#include "lists/TitleBar.h"
 #include "platform/ui/Frame.h"
 
 class CBaseFrame : public plat::MDIChildWnd {

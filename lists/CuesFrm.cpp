@@ -1,8 +1,7 @@
 #include "lists/CuesFrm.h"
 
-#include "app/KIVApp.h"
-#include "app/MainFrame.h"
 #include "lists/Desktop.h"
+#include "lists/ProgramServices.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Window.h"
 #include "platform/ui/ControlBars.h"
@@ -50,13 +49,10 @@ void CCuesFrm::OnClose() {
     std::string text = "Close " + doc->GetTitle() + "?";
     if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return;
-    // Taken first: this frame goes with its document.
-    CKIVApp* app = GetKIVApp();
-    CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
     // The whole cue list closes, its save question included.
     doc->OnCmdMsg(plat::ID_FILE_CLOSE, plat::CN_COMMAND, nullptr);
     // The windows left are laid out again.
-    if (main != nullptr) plat::PostMessage(main->GetMessageWindow(), WM_ARRANGE_DESKTOP, 1, 0);
+    if (CProgramServices* program = GetProgramServices()) program->ArrangeDesktopLater();
 }
 
 bool CCuesFrm::ToggleCuesToolBar() {

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/KIVApp.h"
-#include "app/SharedFunctions.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "lists/CuesDoc.h"
@@ -17,6 +15,8 @@
 #include "lists/Desktop.h"
 #include "lists/IntegrityNotice.h"
 #include "lists/Hints.h"
+#include "lists/ProgramServices.h"
+#include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Clock.h"
@@ -200,8 +200,8 @@ void CCuesView::OnInitialUpdate() {
     if (frame) frame->SetWindowText("");
     OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
     CCuesDoc* doc = GetCuesDoc();
-    CKIVApp* app = GetKIVApp();
-    if (doc && doc->GetList()->GetCount() > 1 && !(app && app->m_bLoadingWorkspace) &&
+    CProgramServices* program = GetProgramServices();
+    if (doc && doc->GetList()->GetCount() > 1 && !(program && program->IsLoadingWorkspace()) &&
         plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) && !CheckIntegrity())
         ShowIntegrityFailure();
 }

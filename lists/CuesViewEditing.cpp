@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/KIVApp.h"
 #include "engine/core/CueNumber.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
@@ -17,6 +16,7 @@
 #include "lists/CuesViewModel.h"
 #include "lists/Desktop.h"
 #include "lists/EffectDragData.h"
+#include "lists/EffectPtrArray.h"
 #include "lists/EffectsView.h"
 #include "lists/ViewHints.h"
 #include "platform/core/MessageBox.h"
@@ -274,21 +274,18 @@ void CCuesView::CopySelection(bool cut) {
     int first = GetSelectedIndex();
     if (first < 0) return;
     std::vector<CEffect*> picked;
-    std::vector<CEffect*> copies;
+    std::vector<std::unique_ptr<CEffect>> copies;
     for (int row = first; row >= 0; row = GetNextSelected(row)) {
         CEffect* effect = list->GetEffect(row);
         if (!effect || effect->GetType() == EFFECT_END) continue;
-        CEffect* copy = list->CreateEffect(effect);
+        std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
         if (!copy) continue;
         // Kept for an effects list; a cue list gives pasted cues their own.
         copy->m_strCueNumber = effect->m_strCueNumber;
-        copies.push_back(copy);
+        copies.push_back(std::move(copy));
         picked.push_back(effect);
     }
-    if (cut && !ConfirmRemoval(picked, "Cutting")) {
-        for (CEffect* copy : copies) delete copy;
-        return;
-    }
+    if (cut && !ConfirmRemoval(picked, "Cutting")) return;
     if (copies.empty()) return;
     buffer->Copy(std::move(copies));
     if (!cut) return;
@@ -309,13 +306,13 @@ void CCuesView::PasteCues() {
     int place = selected >= 0 ? std::min(selected, end) : end;
     ClearSelection();
     int select = place;
-    for (const CEffect* source : buffer->GetArray()) {
+    for (const auto& source : buffer->GetArray()) {
         // A follower that would stand where it means nothing stays out.
         if (!source || !CanPlaceCue(source->GetType(), place)) {
             select = place;
             continue;
         }
-        CEffect* clone = CloneForPlace(source, place);
+        CEffect* clone = CloneForPlace(source.get(), place);
         if (!clone) continue;
         int row = doc->InsertEffect(place, clone, false);
         if (row < 0) {

@@ -13,8 +13,6 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/KIVApp.h"
-#include "app/SharedFunctions.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
@@ -22,10 +20,13 @@
 #include "lists/Desktop.h"
 #include "lists/IntegrityNotice.h"
 #include "lists/EffectDragData.h"
+#include "lists/EffectPtrArray.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsViewModel.h"
 #include "lists/Hints.h"
+#include "lists/ProgramServices.h"
+#include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Clock.h"
@@ -106,8 +107,8 @@ CEffectsFrm* CEffectsView::Frame() const {
 }
 
 CEffectPtrArray* CEffectsView::CutBuffer() {
-    CKIVApp* app = GetKIVApp();
-    return app ? &app->m_effectClipboard : nullptr;
+    CProgramServices* program = GetProgramServices();
+    return program ? &program->GetEffectClipboard() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -140,8 +141,8 @@ void CEffectsView::OnInitialUpdate() {
     if (plat::FrameWnd* frame = GetParentFrame()) frame->SetWindowText("");
     OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
     CEffectList* list = List();
-    CKIVApp* app = GetKIVApp();
-    bool loadingWorkspace = app && app->m_bLoadingWorkspace;
+    CProgramServices* program = GetProgramServices();
+    bool loadingWorkspace = program && program->IsLoadingWorkspace();
     if (list && list->GetCount() > 1 && !loadingWorkspace &&
         plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) && !CheckIntegrity())
         ShowIntegrityFailure();
@@ -518,10 +519,7 @@ void CEffectsView::CopySelection(bool cut) {
     int first = GetFirstSelected();
     if (first < 0) return;
     std::vector<CEffect*> originals;
-    std::vector<std::unique_ptr<CEffect>> copies = CopySelectedEffects(&originals);
-    std::vector<CEffect*> owned;
-    for (auto& copy : copies) owned.push_back(copy.release());
-    buffer->Copy(std::move(owned));
+    buffer->Copy(CopySelectedEffects(&originals));
     if (!cut) return;
     for (CEffect* effect : originals) {
         // Looked up by identity: removing one effect may take others along.
@@ -544,8 +542,8 @@ void CEffectsView::PasteEffects() {
     int place = first >= 0 ? first : list->GetCount();
     ClearSelection();
     std::vector<int> inserted;
-    for (const CEffect* source : buffer->GetArray()) {
-        CEffect* clone = CloneForList(source);
+    for (const auto& source : buffer->GetArray()) {
+        CEffect* clone = CloneForList(source.get());
         if (!clone) continue;
         int row = doc->InsertEffect(place, clone, false);
         if (row < 0) {

@@ -200,8 +200,7 @@ TEST_F(Startup, TheClockStartsWhereTheCommandLineSaysInItsFormat) {
 
 TEST_F(Startup, PlayStartsOnThePlayDesktopWithTheClockRunning) {
     ASSERT_TRUE(Start({"/play"}));
-    EXPECT_EQ(app->m_nDesktop, DESKTOP_PLAY);
-    // The documents see the same desktop.
+    // One record of the desktop, which the program and the documents read.
     EXPECT_EQ(GetCurrentDesktop(), DESKTOP_PLAY);
     EXPECT_TRUE(app->m_bStartPlay);
     EXPECT_TRUE(Main()->m_bTimeCodeRunning);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CuesViewFixture.h"
+#include "TestProgram.h"
 #include "ViewDragSupport.h"
-#include "app/KIVApp.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectSheet.h"
 #include "engine/core/FadeEffect.h"
@@ -122,7 +122,7 @@ protected:
         view->OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
     }
 
-    CKIVApp app;  // the cut buffer
+    listtest::TestProgram app;  // the cut buffer
     kivtest::ScriptedMessageBoxes boxes;
 };
 

@@ -349,9 +349,11 @@ TEST_F(CuesViewTest, StatusHeaderClicksCycleTheFormat) {
 
 TEST_F(CuesViewTest, TheWorkspaceRecordKeepsColumnsFormatAndWidths) {
     Open();
-    // Status shown, Type hidden, Time Code shown, percent, widths by column.
-    std::vector<uint8_t> record = {1, 0, 0,  0, 0, 0, 0,  0, 1, 0, 0,  0, 2, 0, 0,    0,    50, 0,
-                                   0, 0, 60, 0, 0, 0, 70, 0, 0, 0, 80, 0, 0, 0, 0x2C, 0x01, 0,  0};
+    // Status shown, Type hidden, Time Code shown, percent, widths by column
+    // (each wider than the least a header section takes in any font).
+    std::vector<uint8_t> record = {1,   0, 0, 0, 0,   0, 0, 0, 1,    0,    0, 0,
+                                   2,   0, 0, 0, 100, 0, 0, 0, 110,  0,    0, 0,
+                                   120, 0, 0, 0, 130, 0, 0, 0, 0x2C, 0x01, 0, 0};
     {
         plat::Archive in(plat::Archive::load, record);
         view->Serialize(in);

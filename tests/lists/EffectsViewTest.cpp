@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/KIVApp.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectSheet.h"
@@ -28,6 +27,7 @@
 #include "support/ByteFixture.h"
 #include "support/Harness.h"
 #include "support/ScriptedAnswers.h"
+#include "tests/lists/TestProgram.h"
 #include "tests/lists/ViewDragSupport.h"
 #include "tests/platform/ui/QtTestMain.h"
 
@@ -134,7 +134,7 @@ protected:
     std::string StatusPane0() { return frame->m_wndStatusBar->GetPaneText(0); }
 
     kivtest::Harness harness;
-    CKIVApp app;  // the cut buffer
+    listtest::TestProgram app;  // the cut buffer
     plat::MDIFrameWnd* main = nullptr;
     CEffectsFrm* frame = nullptr;
     std::unique_ptr<CEffectsDoc> doc;

@@ -1,4 +1,4 @@
-#include "app/TitleBar.h"
+#include "lists/TitleBar.h"
 
 #include "platform/ui/Frame.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TitleBar.h"
+#include "lists/TitleBar.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/QtTestMain.h"
 

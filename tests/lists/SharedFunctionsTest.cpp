@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/SharedFunctions.h"
+#include "lists/SharedFunctions.h"
 #include "platform/ui/QtTestMain.h"
 #include "support/Harness.h"
 

@@ -1,4 +1,4 @@
-#include "app/SharedFunctions.h"
+#include "lists/SharedFunctions.h"
 
 #include <fcntl.h>
 #include <unistd.h>
