@@ -88,7 +88,12 @@ bool SaveEngineConfiguration(CEffectEngine& engine, const std::string& path) {
         engine.Serialize(*out);
         if (out->Close(&error)) return true;
     }
-    // Not the operator's concern at closing time; the old file stays.
+    // The settings changed in this session would be gone at the next start:
+    // the operator hears of it, and the old file stays.
     plat::log::Warn(error);
+    plat::MessageBox(plat::Format("Could not save the configuration file %s: %s. The engine "
+                                  "settings of this session were not kept.",
+                                  path.c_str(), error.c_str()),
+                     "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
 }

@@ -42,7 +42,7 @@ ConfigurationLoad LoadEngineConfiguration(CEffectEngine& engine,
                                           const std::string& path = EngineConfigurationPath());
 
 // Writes the file from the engine through a temporary file renamed over the
-// old one. False, without a message, when it cannot be written; the old file
-// then stays as it was.
+// old one. When it cannot be written the operator is told why (and the log
+// has it), the old file stays as it was, and the result is false.
 bool SaveEngineConfiguration(CEffectEngine& engine,
                              const std::string& path = EngineConfigurationPath());

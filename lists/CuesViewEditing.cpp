@@ -18,6 +18,7 @@
 #include "lists/EffectDragData.h"
 #include "lists/EffectPtrArray.h"
 #include "lists/EffectsView.h"
+#include "lists/RemovalQuestion.h"
 #include "lists/ViewHints.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Strings.h"
@@ -31,42 +32,6 @@ using plat::WaitCursor;
 
 bool IsFollowerType(int type) {
     return type == EFFECT_AUTOFOLLOW || type == EFFECT_WAIT;
-}
-
-// How the operator knows a cue: "Q" + number + " " + description, or the
-// description alone.
-std::string CueName(const CEffect* effect) {
-    std::string number = effect->GetCueNumber();
-    std::string description = effect->GetDescription();
-    size_t first = description.find_first_not_of(' ');
-    description = first == std::string::npos ? effect->GetTypeName() : description.substr(first);
-    return number.empty() ? description : "Q" + number + " " + description;
-}
-
-// The rows removing `picked` takes along, each named once, in removal order;
-// rows of another list say which.
-std::vector<std::string> ExtraRemovalNames(const CEffectList& list,
-                                           const std::vector<CEffect*>& picked) {
-    std::vector<CEffect*> extras;
-    for (CEffect* effect : picked)
-        for (CEffect* going : list.ListRemoval(effect))
-            if (std::find(picked.begin(), picked.end(), going) == picked.end() &&
-                std::find(extras.begin(), extras.end(), going) == extras.end())
-                extras.push_back(going);
-    std::vector<std::string> names;
-    for (CEffect* effect : extras) {
-        std::string name = CueName(effect);
-        const CEffectList* owner = effect->m_pOwnerList;
-        if (owner && owner != &list) name += " (in " + owner->GetName() + ")";
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += "\n    " + line;
-    return text;
 }
 
 }  // namespace
@@ -244,15 +209,7 @@ int CCuesView::InsertNewCue(int type) {
 
 bool CCuesView::ConfirmRemoval(const std::vector<CEffect*>& picked, const char* verb) const {
     CCuesDoc* doc = GetCuesDoc();
-    if (!doc || !doc->GetList() || picked.empty()) return true;
-    std::vector<std::string> extras = ExtraRemovalNames(*doc->GetList(), picked);
-    if (extras.empty()) return true;
-    std::vector<std::string> names;
-    for (const CEffect* effect : picked) names.push_back(CueName(effect));
-    std::string text = plat::Format("%s %s also removes:%s\n\nRemove them too?", verb,
-                                    names.size() == 1 ? names.front().c_str() : "these cues",
-                                    JoinLines(extras).c_str());
-    return plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    return !doc || !doc->GetList() || ::ConfirmRemoval(*doc->GetList(), picked, verb, "these cues");
 }
 
 void CCuesView::DeleteCues(const std::vector<CEffect*>& effects) {
@@ -333,9 +290,10 @@ void CCuesView::DeleteSelectedCue() {
     int row = GetSelectedIndex();
     CEffect* effect = list->GetEffect(row);
     if (!effect || row == doc->GetEndIndex()) return;
-    std::string text = plat::Format("Are you sure you want to delete %s?", CueName(effect).c_str());
+    std::string text =
+        plat::Format("Are you sure you want to delete %s?", RemovalRowName(effect).c_str());
     std::vector<std::string> extras = ExtraRemovalNames(*list, {effect});
-    if (!extras.empty()) text += "\n\nIt also removes:" + JoinLines(extras);
+    if (!extras.empty()) text += "\n\nIt also removes:" + RemovalLines(extras);
     if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return;
     doc->DeleteCue(row);

@@ -26,6 +26,7 @@
 #include "lists/EffectsViewModel.h"
 #include "lists/Hints.h"
 #include "lists/ProgramServices.h"
+#include "lists/RemovalQuestion.h"
 #include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
@@ -519,7 +520,10 @@ void CEffectsView::CopySelection(bool cut) {
     int first = GetFirstSelected();
     if (first < 0) return;
     std::vector<CEffect*> originals;
-    buffer->Copy(CopySelectedEffects(&originals));
+    std::vector<std::unique_ptr<CEffect>> copies = CopySelectedEffects(&originals);
+    // A cut the operator refuses copies nothing either.
+    if (cut && !ConfirmRemoval(*list, originals, "Cutting", "these effects")) return;
+    buffer->Copy(std::move(copies));
     if (!cut) return;
     for (CEffect* effect : originals) {
         // Looked up by identity: removing one effect may take others along.
@@ -557,10 +561,12 @@ void CEffectsView::PasteEffects() {
     for (int row : inserted) SelectAndFocus(row);
 }
 
-CEffectsView::DeleteAnswer CEffectsView::AskDelete(const std::string& description, int count) {
-    if (m_askDelete) return m_askDelete(description, count);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete"),
-                    QString::fromStdString(plat::Format("Delete %s?", description.c_str())),
+CEffectsView::DeleteAnswer CEffectsView::AskDelete(const std::string& description, int count,
+                                                   const std::vector<std::string>& alsoRemoves) {
+    if (m_askDelete) return m_askDelete(description, count, alsoRemoves);
+    std::string text = plat::Format("Delete %s?", description.c_str());
+    if (!alsoRemoves.empty()) text += "\n\nIt also removes:" + RemovalLines(alsoRemoves);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete"), QString::fromStdString(text),
                     QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* all = box.addButton(QStringLiteral("Yes to &All"), QMessageBox::YesRole);
@@ -592,8 +598,13 @@ void CEffectsView::DeleteSelectedEffects() {
         if (answer == DELETE_CANCEL) break;
         int row = list->GetIndex(effect);
         if (row < 0) continue;  // went with an effect removed before it
-        if (answer != DELETE_YES_TO_ALL) answer = AskDelete(effect->GetDescription(), count);
-        if (answer != DELETE_YES && answer != DELETE_YES_TO_ALL) continue;
+        // Yes to All covers the effects picked, not the rows they take along.
+        std::vector<std::string> extras = ExtraRemovalNames(*list, {effect});
+        DeleteAnswer asked = answer;
+        if (answer != DELETE_YES_TO_ALL || !extras.empty())
+            asked = AskDelete(effect->GetDescription(), count, extras);
+        if (answer != DELETE_YES_TO_ALL || asked == DELETE_CANCEL) answer = asked;
+        if (asked != DELETE_YES && asked != DELETE_YES_TO_ALL) continue;
         doc->DeleteEffect(row);
         m_pRowsModel->RemoveEffectRow(effect);
     }
@@ -745,11 +756,16 @@ void CEffectsView::EndDrag(Qt::DropAction action, const std::vector<CEffect*>& m
     CEffectsDoc* doc = GetDocument();
     CEffectList* list = List();
     if (!doc || !list) return;
-    for (CEffect* effect : moved) {
-        // By identity: the pointer is compared, never followed, as the
-        // effect may have gone during the drag.
+    // By identity: the pointer is compared, never followed, as the effect
+    // may have gone during the drag.
+    std::vector<CEffect*> leaving;
+    for (CEffect* effect : moved)
+        if (list->GetIndex(effect) >= 0) leaving.push_back(effect);
+    // Refused, the move leaves the effects here as a copy would.
+    if (!ConfirmRemoval(*list, leaving, "Moving", "these effects")) return;
+    for (CEffect* effect : leaving) {
         int row = list->GetIndex(effect);
-        if (row < 0) continue;
+        if (row < 0) continue;  // went with an effect removed before it
         doc->DeleteEffect(row);
         m_pRowsModel->RemoveEffectRow(effect);
     }

@@ -121,9 +121,13 @@ public:
     Qt::DropAction DropActionFor(const QMimeData* data, Qt::KeyboardModifiers modifiers) override;
     bool IsDragging() const { return m_bDragging; }
 
-    // The answer to the Delete question of one effect.
+    // The answer to the Delete question of one effect. `alsoRemoves` names
+    // the rows its removal takes along (autofollow and wait rows, cues that
+    // lose their target); an effect that takes any is asked about even after
+    // Yes to All.
     enum DeleteAnswer { DELETE_YES, DELETE_YES_TO_ALL, DELETE_NO, DELETE_CANCEL };
-    using DeleteQuestion = std::function<DeleteAnswer(const std::string& description, int count)>;
+    using DeleteQuestion = std::function<DeleteAnswer(const std::string& description, int count,
+                                                      const std::vector<std::string>& alsoRemoves)>;
     // Replaces the Delete question (tests answer it); empty restores the dialog.
     void SetDeleteQuestion(DeleteQuestion question) { m_askDelete = std::move(question); }
 
@@ -151,7 +155,8 @@ private:
     void EndDrag(Qt::DropAction action, const std::vector<CEffect*>& dragged);
     // A clone of `source` for this list, with its cue number; null on failure.
     CEffect* CloneForList(const CEffect* source) const;
-    DeleteAnswer AskDelete(const std::string& description, int count);
+    DeleteAnswer AskDelete(const std::string& description, int count,
+                           const std::vector<std::string>& alsoRemoves);
 
     CEffectsViewModel* m_pRowsModel = nullptr;
     QPointer<QMessageBox> m_pIntegrityNotice;

@@ -46,29 +46,29 @@ extern "C" {
 
 /* Command codes; 11 and 17 are not used. */
 enum KivPlugInCommand {
-    PLUGIN_REGISTER = 0,          /* answer: 0 refuses; fill id, name, user, bitmap, flags */
-    PLUGIN_CREATE = 1,            /* answer new_instance */
-    PLUGIN_DESTROY = 2,           /* instance */
-    PLUGIN_UNLOAD = 3,            /* the library is closed afterwards */
-    PLUGIN_SHOW = 4,              /* argument2 = 0 hide, 5 show; the result goes to the caller */
-    PLUGIN_IS_VISIBLE = 5,        /* result: non-zero while the plug-in's window shows */
-    PLUGIN_CLONE = 6,             /* instance = the one to copy; answer new_instance */
-    PLUGIN_SERIALIZE_EFFECT = 7,  /* instance, archive: the plug-in's part of an effect record */
-    PLUGIN_VALIDATE = 8,          /* instance; result 1 = the effect can play */
-    PLUGIN_PREPARE_TEXT = 9,      /* instance, text = the effect's list text */
-    PLUGIN_PREPARE = 10,          /* instance, list, effect; non-zero = cued; answer length */
-    PLUGIN_PLAY = 12,             /* instance, effect; non-zero = playing */
-    PLUGIN_PAUSE = 13,            /* instance; non-zero = paused */
-    PLUGIN_STOP = 14,             /* instance; non-zero = stopping */
-    PLUGIN_CLOSE = 15,            /* instance, argument2 = release reason */
-    PLUGIN_SEEK = 16,             /* instance, argument1 = seek mode, argument2 = position in ms */
-    PLUGIN_PROPERTY_PAGE = 18,    /* instance; answer page, or leave it 0 */
-    PLUGIN_GROUP_LEVEL = 19,      /* instance, argument2 = level, argument3 = channel 1 to 16 */
-    PLUGIN_ALL_LEVELS = 20,       /* instance, levels; result 0 asks for PLUGIN_GROUP_LEVEL */
+    PLUGIN_REGISTER = 0,         /* answer: 0 refuses; fill id, name, user, bitmap, flags */
+    PLUGIN_CREATE = 1,           /* answer new_instance */
+    PLUGIN_DESTROY = 2,          /* instance */
+    PLUGIN_UNLOAD = 3,           /* the library is closed afterwards */
+    PLUGIN_SHOW = 4,             /* argument2 = 0 hide, 5 show; the result goes to the caller */
+    PLUGIN_IS_VISIBLE = 5,       /* result: non-zero while the plug-in's window shows */
+    PLUGIN_CLONE = 6,            /* instance = the one to copy; answer new_instance */
+    PLUGIN_SERIALIZE_EFFECT = 7, /* instance, archive: the plug-in's part of an effect record */
+    PLUGIN_VALIDATE = 8,         /* instance; result 1 = the effect can play */
+    PLUGIN_PREPARE_TEXT = 9,     /* instance, text = the effect's list text */
+    PLUGIN_PREPARE = 10,         /* instance, list, effect; non-zero = cued; answer length */
+    PLUGIN_PLAY = 12,            /* instance, effect; non-zero = playing */
+    PLUGIN_PAUSE = 13,           /* instance; non-zero = paused */
+    PLUGIN_STOP = 14,            /* instance; non-zero = stopping */
+    PLUGIN_CLOSE = 15,           /* instance, argument2 = release reason */
+    PLUGIN_SEEK = 16,            /* instance, argument1 = seek mode, argument2 = position in ms */
+    PLUGIN_PROPERTY_PAGE = 18,   /* instance; answer page (a KivSheetPage*), or leave it 0 */
+    PLUGIN_GROUP_LEVEL = 19,     /* instance, argument2 = level, argument3 = channel 1 to 16 */
+    PLUGIN_ALL_LEVELS = 20,      /* instance, levels; result 0 asks for PLUGIN_GROUP_LEVEL */
     PLUGIN_REDRAW = 21,
-    PLUGIN_DESKTOP = 22,          /* argument1 = 0 edit desktop, 1 play desktop */
-    PLUGIN_SERIALIZE = 23,        /* archive: the plug-in's block of the workspace file */
-    PLUGIN_MIDI_MESSAGE = 24      /* argument2 = packed short message (status in the low byte) */
+    PLUGIN_DESKTOP = 22,     /* argument1 = 0 edit desktop, 1 play desktop */
+    PLUGIN_SERIALIZE = 23,   /* archive: the plug-in's block of the workspace file */
+    PLUGIN_MIDI_MESSAGE = 24 /* argument2 = packed short message (status in the low byte) */
 };
 
 /* Seek modes (argument1 of PLUGIN_SEEK). */
@@ -159,7 +159,12 @@ typedef struct KivPlugInCall {
 
     KivArchive* archive; /* PLUGIN_SERIALIZE_EFFECT, PLUGIN_SERIALIZE */
     const KivHost* host; /* every call */
-    void* page;          /* plug-in: answer of PLUGIN_PROPERTY_PAGE */
+    /* Plug-in: answer of PLUGIN_PROPERTY_PAGE, the effect's own page in its
+     * property sheet, before the sheet's pages: a KivSheetPage
+     * (KivSheetExtension.h) that stays the plug-in's, as an extension's
+     * does; its apply callback takes the operator's changes into the
+     * instance the command named. */
+    void* page;
 } KivPlugInCall;
 
 typedef int32_t (*KivPlugInEntry)(KivPlugInCall* call);

@@ -211,9 +211,9 @@ void CEffectProperty::AddPages() {
     for (const TypePages& entry : PageTable()) {
         if (entry.type != row) continue;
         m_bMixerLevels = entry.mixerLevels ? 1 : 0;
+        if (row == EFFECT_PLUGIN) AddPlugInPage();
         for (EffectPageKind kind : entry.pages) AddPageOf(kind);
         if (row == EFFECT_PLUGIN) {
-            // The plug-in's own page has no form the sheet can show yet.
             auto* plugIn = dynamic_cast<CPlugInEffect*>(m_pEffect);
             if (plugIn && plugIn->GetPlugIn() && plugIn->GetPlugIn()->HandlesVolume())
                 AddPageOf(PAGE_PLUGIN_MIXER);
@@ -311,19 +311,39 @@ void CEffectProperty::LoadExtension(const std::string& path, void* context) {
         Notice(plat::Format("Sheet extension %s adds no page", file.c_str()));
         return;
     }
-    if (page->version != KIV_SHEET_EXTENSION_VERSION) {
+    // Its page goes before its library, which must stay while the page lives.
+    m_modules.push_back(std::move(library));
+    if (!AdoptOutsidePage(page)) {
         Notice(
             plat::Format("Sheet extension %s was not loaded: it is built for interface "
                          "version %u, not %u",
                          file.c_str(), page->version, unsigned(KIV_SHEET_EXTENSION_VERSION)));
-        // Its layout is unknown: nothing of it is touched, not even destroy.
-        return;
+        m_modules.pop_back();
     }
+}
+
+void CEffectProperty::AddPlugInPage() {
+    auto* effect = dynamic_cast<CPlugInEffect*>(m_pEffect);
+    CPlugIn* plugIn = effect ? effect->GetPlugIn() : nullptr;
+    // The page edits the plug-in's data of the effect in the list: the
+    // plug-in takes the operator's changes into it on Apply or OK.
+    auto* page = plugIn ? static_cast<KivSheetPage*>(effect->GetPlugInPage()) : nullptr;
+    if (page && !AdoptOutsidePage(page))
+        Notice(plat::Format(
+            "The page of plug-in %s was left out: it is built for interface "
+            "version %u, not %u",
+            plugIn->GetName().c_str(), page->version, unsigned(KIV_SHEET_EXTENSION_VERSION)));
+}
+
+bool CEffectProperty::AdoptOutsidePage(KivSheetPage* page) {
+    // Of another version its layout is unknown: nothing of it is touched,
+    // not even destroy.
+    if (page->version != KIV_SHEET_EXTENSION_VERSION) return false;
     page->sheet_window = m_window.GetSafeHwnd();
     page->send_message = &SendToSheet;
-    m_modules.push_back(std::move(library));
     m_extensionPages.push_back(std::make_unique<CExtensionPage>(page));
     AddPage(m_extensionPages.back().get());
+    return true;
 }
 
 void CEffectProperty::OnDestroy() {

@@ -52,6 +52,8 @@ constexpr plat::UINT WM_GET_EFFECTPROPERTY = 0x8000 + 999;
 // The library handles of the loaded extensions.
 using CEffectPropertyModules = std::vector<std::unique_ptr<plat::Library>>;
 
+struct KivSheetPage;
+
 class CEffectProperty : public plat::PropertySheet {
     Q_OBJECT
 public:
@@ -116,6 +118,11 @@ private:
     void AddPageOf(EffectPageKind kind);
     void AddExtensions();
     void LoadExtension(const std::string& path, void* context);
+    // The plug-in effect's own page, when its plug-in gives one.
+    void AddPlugInPage();
+    // Shows a page an extension or a plug-in gave; false, touching nothing
+    // of it, when it is built for another interface version.
+    bool AdoptOutsidePage(KivSheetPage* page);
     void Notice(const std::string& text);
 
     int m_bTriggersEnabled = 1;

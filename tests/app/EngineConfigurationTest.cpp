@@ -263,18 +263,38 @@ private:
     void (*previousHandler_)(int) = SIG_DFL;
 };
 
-TEST_F(EngineConfigurationTest, FailedWriteKeepsTheOldFileAndSaysNothing) {
+TEST_F(EngineConfigurationTest, FailedWriteKeepsTheOldFileAndTellsTheOperatorWhy) {
     const Bytes old = ConfigFile("KIV Configuration v5.03");
     WriteFixture(path, old);
     ConfigureLikeTheRecord();
-    {
-        FileSizeLimit limit(100);
-        EXPECT_FALSE(SaveEngineConfiguration(engine, path));
+    const std::string missing = harness.TempPath("missing/KIVConfig.dat");
+    struct Case {
+        const char* what;
+        std::string path;
+        rlim_t sizeLimit;  // 0: none
+    };
+    const Case cases[] = {
+        {"a disk that fills up half way", path, 100},
+        {"a folder that is not there", missing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kivtest::ScriptedMessageBoxes told;
+        told.Answer(plat::IDOK);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            EXPECT_FALSE(SaveEngineConfiguration(engine, c.path));
+        }
+        ASSERT_EQ(told.AskedBoxes().size(), 1u);
+        const std::string& text = told.AskedBoxes()[0].text;
+        EXPECT_NE(text.find("Could not save the configuration file " + c.path + ": "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("were not kept"), std::string::npos) << text;
     }
     EXPECT_EQ(ReadBack(path), old);
     EXPECT_TRUE(OtherFiles(harness.TempDir(), "KIVConfig.dat").empty());
-
-    EXPECT_FALSE(SaveEngineConfiguration(engine, harness.TempPath("missing/KIVConfig.dat")));
     EXPECT_TRUE(boxes.AskedBoxes().empty());
 }
 

@@ -343,7 +343,9 @@ TEST_F(EffectsViewTest, DeleteAsksForEachSelectedEffect) {
         ClickRow(4, Qt::ControlModifier);
         std::vector<std::pair<std::string, int>> asked;
         size_t next = 0;
-        view->SetDeleteQuestion([&](const std::string& description, int count) {
+        view->SetDeleteQuestion([&](const std::string& description, int count,
+                                    const std::vector<std::string>& alsoRemoves) {
+            EXPECT_TRUE(alsoRemoves.empty()) << description;
             asked.push_back({description, count});
             return next < c.answers.size() ? c.answers[next++] : A::DELETE_CANCEL;
         });
@@ -353,6 +355,72 @@ TEST_F(EffectsViewTest, DeleteAsksForEachSelectedEffect) {
         ASSERT_EQ(asked.size(), c.asked);
         EXPECT_EQ(asked[0], (std::pair<std::string, int>{"A", 3}));
         EXPECT_EQ(Selected(), std::vector<int>{0});
+    }
+}
+
+// Removing an effect takes the autofollow and wait rows after it along:
+// cutting, moving and deleting name them and ask first, and a refusal keeps
+// every row.
+TEST_F(EffectsViewTest, CutMoveAndDeleteNameTheFollowingRowsAndAskFirst) {
+    using A = CEffectsView::DeleteAnswer;
+    enum Edit { CUT, MOVE, DELETE };
+    struct Case {
+        const char* name;
+        Edit edit;
+        bool agree;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"cut refused", CUT, false, {"A", "Pause", "B"}},
+        {"cut agreed", CUT, true, {"B"}},
+        {"move refused", MOVE, false, {"A", "Pause", "B"}},
+        {"move agreed", MOVE, true, {"B"}},
+        {"delete refused", DELETE, false, {"A", "Pause", "B"}},
+        {"delete agreed", DELETE, true, {"B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().RemoveAll();
+        app.m_effectClipboard.RemoveAll();
+        AddSample("A", "4");
+        AddEffect(EFFECT_WAIT, "Pause");
+        AddSample("B");
+        ClickRow(0);
+        kivtest::ScriptedMessageBoxes boxes;
+        std::vector<std::vector<std::string>> named;
+        view->SetDeleteQuestion(
+            [&](const std::string&, int, const std::vector<std::string>& alsoRemoves) {
+                named.push_back(alsoRemoves);
+                return c.agree ? A::DELETE_YES_TO_ALL : A::DELETE_NO;
+            });
+        view->SetDragRunner([&](std::unique_ptr<CEffectDragData> data) {
+            CEffectDragData::FromMime(data.get())->MarkTaken(0);
+            return Qt::MoveAction;
+        });
+        switch (c.edit) {
+            case CUT:
+                boxes.Answer(c.agree ? plat::IDYES : plat::IDNO);
+                ASSERT_TRUE(Command(ID_EDIT_CUT));
+                EXPECT_EQ(app.m_effectClipboard.HasItems(), c.agree)
+                    << "a refused cut copies nothing";
+                break;
+            case MOVE:
+                boxes.Answer(c.agree ? plat::IDYES : plat::IDNO);
+                EXPECT_EQ(view->StartDrag(), Qt::MoveAction);
+                break;
+            case DELETE:
+                ASSERT_TRUE(Command(ID_DELETE_EFFECT));
+                EXPECT_EQ(named, (std::vector<std::vector<std::string>>{{"Pause"}}));
+                break;
+        }
+        if (c.edit != DELETE) {
+            ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
+            const std::string verb = c.edit == CUT ? "Cutting" : "Moving";
+            EXPECT_EQ(boxes.AskedBoxes()[0].text,
+                      verb + " Q4 A also removes:\n    Pause\n\nRemove them too?");
+        }
+        EXPECT_EQ(Descriptions(), c.left);
+        EXPECT_EQ(Model().rowCount(), List().GetCount());
     }
 }
 
