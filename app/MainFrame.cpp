@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <cstdio>
@@ -18,12 +19,18 @@
 #include "engine/core/TimeCodeClock.h"
 #include "engine/devices/CDDriveList.h"
 #include "engine/devices/SoundDeviceList.h"
+#include "engine/core/PlugInHost.h"
 #include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
+#include "lists/CuesFrm.h"
+#include "lists/CuesView.h"
+#include "lists/EffectsDoc.h"
+#include "lists/EffectsView.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/ActionCmdUI.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
 
@@ -32,8 +39,6 @@ namespace {
 constexpr plat::UINT kStatusTimer = 3;
 constexpr plat::UINT kAutosaveTimer = 2;
 constexpr plat::UINT kClockTimer = 1;
-constexpr plat::UINT ID_NEXT_VIEW = 33133;
-constexpr plat::UINT ID_VIEW_TIMECODE = 32852;
 constexpr const char* kUncleanExit =
     "Not loading most recently used workspace. Previous execution did not exit properly do to a "
     "failure.";
@@ -82,6 +87,26 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     AddUpdate(ID_TIMECODE_STOP, [this](plat::CmdUI* ui) { ui->Enable(m_bTimeCodeRunning); });
     AddUpdate(ID_INDICATOR_CLOCK, [this](plat::CmdUI* ui) { UpdateClockPane(ui); });
     AddCommand(ID_NEXT_VIEW, [this] { MDINext(); });
+    AddCommand(ID_ACTIVATE_CUES, [this] { ActivateCues(); });
+    AddUpdate(ID_ACTIVATE_CUES, [](plat::CmdUI* ui) { ui->Enable(!CuesDocuments().empty()); });
+    AddCommand(ID_ACTIVATE_EFFECTS, [this] { ActivateEffects(); });
+    AddUpdate(ID_ACTIVATE_EFFECTS, [](plat::CmdUI* ui) {
+        CKIVApp* app = GetKIVApp();
+        ui->Enable(app != nullptr && app->m_pEffectsTemplate != nullptr &&
+                   !app->m_pEffectsTemplate->GetDocuments().empty());
+    });
+    // The Cues tool bar's drop-down buttons; Replace Cue waits for the
+    // effects lists' Insert and Replace menus.
+    AddCommand(ID_TOOLBAR_INSERT_EFFECT,
+               [this] { DropDownCuesMenu(ID_TOOLBAR_INSERT_EFFECT, "&Insert"); });
+    AddCommand(ID_TOOLBAR_INSERT_SPECIAL,
+               [this] { DropDownCuesMenu(ID_TOOLBAR_INSERT_SPECIAL, "Insert S&pecial"); });
+    auto cuesActive = [this](plat::CmdUI* ui) {
+        ui->Enable(FrameKindOf(MDIGetActive()) == FrameKind::Cues);
+    };
+    AddUpdate(ID_TOOLBAR_INSERT_EFFECT, cuesActive);
+    AddUpdate(ID_TOOLBAR_INSERT_SPECIAL, cuesActive);
+    AddUpdate(ID_TOOLBAR_REPLACE_CUE, [](plat::CmdUI* ui) { ui->Enable(false); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -130,41 +155,95 @@ bool CMainFrame::OnCreate() {
 }
 
 void CMainFrame::BuildMenus() {
-    using plat::MenuItem;
-    plat::BuildMenuBar(
-        menuBar(),
-        {MenuItem{0,
-                  "&File",
-                  {{plat::ID_FILE_NEW, "&New...\tCtrl+N", {}},
-                   {plat::ID_FILE_OPEN, "&Open...\tCtrl+O", {}},
-                   {plat::ID_FILE_CLOSE, "&Close", {}},
-                   {plat::ID_FILE_SAVE, "&Save\tCtrl+S", {}},
-                   {plat::ID_FILE_SAVE_AS, "Save &As...", {}},
-                   {ID_FILE_SAVE_ALL, "Save Al&l", {}},
-                   {},
-                   {ID_FILE_NEW_WORKSPACE, "Ne&w Workspace...", {}},
-                   {ID_FILE_OPEN_WORKSPACE, "Open &Workspace...", {}},
-                   {ID_FILE_SAVE_WORKSPACE, "Sa&ve Workspace", {}},
-                   {ID_FILE_SAVE_WORKSPACE_AS, "Save Wor&kspace As...", {}},
-                   {ID_FILE_CLOSE_WORKSPACE, "Close Wor&kspace", {}},
-                   {},
-                   {plat::ID_FILE_MRU_FIRST, "Recent File", {}},
-                   {},
-                   {ID_RECENT_WORKSPACE_FIRST, "Recent Workspace", {}},
-                   {},
-                   {plat::ID_APP_EXIT, "E&xit", {}}}},
-         MenuItem{0, "&Show", {{ID_PANIC, "&Panic\tEsc", {}}}},
-         MenuItem{
-             0, "&Time Code", {{ID_TIMECODE_PLAY, "&Play", {}}, {ID_TIMECODE_STOP, "&Stop", {}}}},
-         MenuItem{0,
-                  "&Window",
-                  {{ID_NEXT_VIEW, "&Next View\tF6", {}},
-                   {},
-                   {ID_SWITCH_DESKTOP, "Switch &Desktop\tCtrl+F8", {}},
-                   {ID_LOCK_VIEWS, "&Lock Views", {}},
-                   {ID_ENABLE_TRIGGERS, "&Enable Triggers", {}},
-                   {ID_CHANGE_DESKTOP_PASSWORD, "Edit Desktop &Password...", {}}}}},
-        this);
+    for (FrameKind kind : kFrameKinds) {
+        std::vector<QMenu*> menus = plat::BuildMenuSet(this, MenuTable(kind), this);
+        for (QMenu* menu : menus)
+            if (menu->title() == "&Insert")
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { AddPlugInInsertItems(menu); });
+        menus_[kind] = std::move(menus);
+    }
+    ShowMenusOf(FrameKindOf(MDIGetActive()));
+}
+
+const std::vector<QMenu*>& CMainFrame::GetMenus(FrameKind kind) const {
+    static const std::vector<QMenu*> none;
+    auto it = menus_.find(kind);
+    return it != menus_.end() ? it->second : none;
+}
+
+void CMainFrame::ShowMenusOf(FrameKind kind) {
+    auto it = menus_.find(kind);
+    if (it == menus_.end()) return;
+    m_menuKind = kind;
+    plat::ShowMenuSet(menuBar(), it->second);
+}
+
+void CMainFrame::OnActiveChildChanged(plat::MDIChildWnd* child) {
+    if (FrameKind kind = FrameKindOf(child); kind != m_menuKind) ShowMenusOf(kind);
+}
+
+void CMainFrame::AddPlugInInsertItems(QMenu* insert) {
+    // What the previous opening added goes; the table's items stay.
+    for (QAction* action : insert->actions()) {
+        plat::UINT id = plat::MenuCommandId(action);
+        if (id >= effects_cmd::ID_INSERT_PLUGIN_FIRST && id <= effects_cmd::ID_INSERT_PLUGIN_LAST) {
+            insert->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    CPlugInHost* host = m_pEngine != nullptr ? m_pEngine->GetPlugInHost() : nullptr;
+    if (host == nullptr) return;
+    const auto& plugIns = host->GetPlugIns();
+    const size_t entries = effects_cmd::ID_INSERT_PLUGIN_LAST - effects_cmd::ID_INSERT_PLUGIN_FIRST + 1;
+    for (size_t i = 0; i < plugIns.size() && i < entries; ++i) {
+        QString name = QString::fromStdString(plugIns[i]->GetName()).replace("&", "&&");
+        QAction* action = plat::InsertMenuCommand(
+            insert, nullptr, effects_cmd::ID_INSERT_PLUGIN_FIRST + plat::UINT(i), "&" + name);
+        plat::ActionCmdUI ui(action, plat::MenuCommandId(action), 0);
+        ui.DoUpdate(this, true);
+    }
+}
+
+void CMainFrame::DropDownCuesMenu(plat::UINT buttonId, const char* menuText) {
+    auto* frame = dynamic_cast<CCuesFrm*>(MDIGetActive());
+    const plat::MenuItem* table = FindMenu(FrameKind::Cues, menuText);
+    if (frame == nullptr || table == nullptr) return;
+    QMenu menu(this);
+    plat::BuildMenu(&menu, table->items, this);
+    if (buttonId == ID_TOOLBAR_INSERT_EFFECT) AddPlugInInsertItems(&menu);
+    menu.exec(frame->DropDownPoint(buttonId));
+}
+
+void CMainFrame::ActivateCues() {
+    // The active cue list, else the first one.
+    CCuesDoc* doc = dynamic_cast<CCuesDoc*>(MDIGetActive() != nullptr
+                                                ? MDIGetActive()->GetActiveDocument()
+                                                : nullptr);
+    if (doc == nullptr) {
+        auto docs = CuesDocuments();
+        if (docs.empty()) return;
+        doc = docs.front();
+    }
+    for (plat::View* view : doc->GetViews())
+        if (dynamic_cast<CCuesView*>(view) != nullptr)
+            if (auto* frame = dynamic_cast<plat::MDIChildWnd*>(view->GetParentFrame()))
+                frame->ActivateFrame();
+}
+
+void CMainFrame::ActivateEffects() {
+    // The active effects list, else the first one.
+    CKIVApp* app = GetKIVApp();
+    if (app == nullptr || app->m_pEffectsTemplate == nullptr) return;
+    plat::Document* doc = MDIGetActive() != nullptr ? MDIGetActive()->GetActiveDocument() : nullptr;
+    if (dynamic_cast<CEffectsDoc*>(doc) == nullptr) {
+        const auto& docs = app->m_pEffectsTemplate->GetDocuments();
+        if (docs.empty()) return;
+        doc = docs.front().get();
+    }
+    for (plat::View* view : doc->GetViews())
+        if (dynamic_cast<CEffectsView*>(view) != nullptr)
+            if (auto* frame = dynamic_cast<plat::MDIChildWnd*>(view->GetParentFrame()))
+                frame->ActivateFrame();
 }
 
 CEffectEngine* CMainFrame::CreateEngine() {
@@ -464,5 +543,8 @@ void CMainFrame::AssignListLetters() {
 void CMainFrame::OnIdleUpdateCmdUI() {
     // Lists open and close between idles: the letters follow.
     AssignListLetters();
+    // A window that went without an activation leaves its menus behind.
+    if (FrameKind kind = FrameKindOf(MDIGetActive()); kind != m_menuKind) ShowMenusOf(kind);
+    plat::UpdateMenuShortcuts(menuBar(), this);
     plat::MDIFrameWnd::OnIdleUpdateCmdUI();
 }

@@ -7,10 +7,12 @@
 // through posted messages (WM_TIMECODE_STATE).
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/MenuTables.h"
 #include "app/ProgressStatusBar.h"
 #include "engine/core/EffectTypes.h"
 #include "lists/Desktop.h"
@@ -19,6 +21,7 @@
 
 class CBaseFrame;
 class CDesktopBackgroundWnd;
+class QMenu;
 class CCDDriveList;
 class CEffectEngine;
 class CCuesDoc;
@@ -140,6 +143,9 @@ public:
     // first, at most 26), to the documents, their lists and their frames.
     void AssignListLetters();
     void OnIdleUpdateCmdUI() override;
+    // The kind whose menus the menu bar shows, and those menus.
+    FrameKind GetMenuKind() const { return m_menuKind; }
+    const std::vector<QMenu*>& GetMenus(FrameKind kind) const;
     void SwitchToDesktop(int desktop);
     void FloatToolBox() {}
     void AddPlugInToolBoxButtons() {}
@@ -177,11 +183,21 @@ public:
     std::vector<uint8_t> m_dockState;
     std::string m_strTimeCodeBarFormat = "SMPTE 30 No Drop";
 
+protected:
+    void OnActiveChildChanged(plat::MDIChildWnd* child) override;
+
 private:
     class MessageWindow;
     void BuildMenus();
     void AddWorkspaceCommands();
     void AddDesktopCommands();
+    void ShowMenusOf(FrameKind kind);
+    // Plug-in effect types follow "MCI Command" in an Insert menu.
+    void AddPlugInInsertItems(QMenu* insert);
+    // A Cues tool-bar button drops down the menu of that name.
+    void DropDownCuesMenu(plat::UINT buttonId, const char* menuText);
+    void ActivateCues();
+    void ActivateEffects();
     void OnTimer(plat::UINT_PTR id);
     void UpdateClockPane(plat::CmdUI* ui);
     void StartClock();
@@ -195,4 +211,6 @@ private:
     std::unique_ptr<CEffectEngine> engine_;
     std::unique_ptr<CMissingDocumentPrompt> missingPrompt_;
     std::unique_ptr<CDesktopBackgroundWnd> background_;
+    std::map<FrameKind, std::vector<QMenu*>> menus_;
+    FrameKind m_menuKind = FrameKind::Main;
 };

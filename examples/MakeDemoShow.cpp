@@ -1,6 +1,6 @@
 // Writes the demo show into a folder: three wave files of generated tones and
 // the cue list "Demo.kiv", saved through the cue list document so the file is
-// exactly what the program reads. With --cues N it writes a bigger show of
+// exactly what the program reads. The list GOes on the space bar. With --cues N it writes a bigger show of
 // the same kind of rows instead (the start-up benchmark opens those).
 // Usage: make_demo_show FOLDER [--cues N] [--name FILE.kiv]
 //
@@ -19,7 +19,9 @@
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/FadeEffect.h"
+#include "engine/core/HotKey.h"
 #include "lists/CuesDoc.h"
+#include "platform/core/Keys.h"
 
 namespace {
 
@@ -151,6 +153,17 @@ private:
     CCuesDoc& doc_;
 };
 
+// The space bar GOes the list: the keyboard GO a newcomer looks for.
+void GoOnSpaceBar(CEffectList& list) {
+    CHotKey go = list.GetHotKey(ACTION_GO_LIST);
+    go.m_nVirtualKey = int(plat::vk::SPACE);
+    go.m_bAlt = go.m_bCtrl = go.m_bShift = 0;
+    go.m_bOnKeyDown = 1;
+    go.m_nAction = ACTION_GO_LIST;
+    list.SetHotKey(ACTION_GO_LIST, go);
+    list.m_bKeyboardTriggers = 1;
+}
+
 int Fail(const std::string& what) {
     std::fprintf(stderr, "make_demo_show: %s\n", what.c_str());
     return 1;
@@ -200,6 +213,7 @@ int main(int argc, char** argv) {
         doc.GetList()->RefreshDescriptions();
         // The list is known by its file's name (GO from the command line, triggers).
         doc.GetList()->SetName(std::filesystem::path(name).stem().string());
+        GoOnSpaceBar(*doc.GetList());
         if (!doc.OnSaveDocument(show)) return Fail("cannot write " + show);
     }
     std::printf("make_demo_show: wrote %s\n", show.c_str());

@@ -9,8 +9,7 @@
 
 namespace {
 constexpr plat::UINT ID_GO = 33000;
-constexpr plat::UINT ID_INSERT_EFFECT = 1005, ID_INSERT_SPECIAL = 1006, ID_REPLACE_CUE = 1007,
-                     ID_DELETE = 32905, ID_PROPERTIES = 32906;
+constexpr plat::UINT ID_DELETE = 32905, ID_PROPERTIES = 32906;
 constexpr plat::UINT ID_INDICATOR_CUE = 32858, ID_INDICATOR_SELECTED = 32860,
                      ID_INDICATOR_PATCH = 32859;
 }  // namespace
@@ -24,9 +23,9 @@ bool CCuesFrm::CreateFrame(plat::MDIFrameWnd* parent, const std::string& kindNam
     AddToolBar(m_wndGoBar);
     m_wndCuesBar = new plat::ToolBar("Cues");
     m_wndCuesBar->SetButtons(
-        {{ID_INSERT_EFFECT, ":/icons/insert-effect.svg", "Insert Effect"},
-         {ID_INSERT_SPECIAL, ":/icons/insert-special.svg", "Insert Special Cue"},
-         {ID_REPLACE_CUE, ":/icons/replace-cue.svg", "Replace Cue"},
+        {{ID_TOOLBAR_INSERT_EFFECT, ":/icons/insert-effect.svg", "Insert Effect"},
+         {ID_TOOLBAR_INSERT_SPECIAL, ":/icons/insert-special.svg", "Insert Special Cue"},
+         {ID_TOOLBAR_REPLACE_CUE, ":/icons/replace-cue.svg", "Replace Cue"},
          {plat::ID_SEPARATOR, {}, {}},
          {ID_DELETE, ":/icons/delete.svg", "Delete"},
          {ID_PROPERTIES, ":/icons/properties.svg", "Properties"}},
@@ -55,19 +54,34 @@ void CCuesFrm::OnClose() {
     if (CProgramServices* program = GetProgramServices()) program->ArrangeDesktopLater();
 }
 
+QPoint CCuesFrm::DropDownPoint(plat::UINT buttonId) const {
+    int index = m_wndCuesBar != nullptr ? m_wndCuesBar->CommandToIndex(buttonId) : -1;
+    if (index < 0) return mapToGlobal(QPoint(0, 0));
+    plat::RECT r = m_wndCuesBar->GetItemRect(index);
+    return QPoint(r.left, r.bottom);
+}
+
+bool CCuesFrm::IsBarVisible(plat::UINT commandId) const {
+    const QWidget* bar = commandId == ID_CUES_TOOLBAR ? static_cast<QWidget*>(m_wndCuesBar)
+                         : commandId == ID_GO_TOOLBAR ? static_cast<QWidget*>(m_wndGoBar)
+                         : commandId == ID_CUES_STATUS_BAR ? static_cast<QWidget*>(m_wndStatusBar)
+                                                           : nullptr;
+    return bar != nullptr && !bar->isHidden();
+}
+
 bool CCuesFrm::ToggleCuesToolBar() {
-    ShowControlBar(m_wndCuesBar, !m_wndCuesBar->isVisible());
-    return m_wndCuesBar->isVisible();
+    ShowControlBar(m_wndCuesBar, m_wndCuesBar->isHidden());
+    return !m_wndCuesBar->isHidden();
 }
 
 bool CCuesFrm::ToggleGoToolBar() {
-    ShowControlBar(m_wndGoBar, !m_wndGoBar->isVisible());
-    return m_wndGoBar->isVisible();
+    ShowControlBar(m_wndGoBar, m_wndGoBar->isHidden());
+    return !m_wndGoBar->isHidden();
 }
 
 bool CCuesFrm::ToggleStatusBar() {
-    ShowControlBar(m_wndStatusBar, !m_wndStatusBar->isVisible());
-    return m_wndStatusBar->isVisible();
+    ShowControlBar(m_wndStatusBar, m_wndStatusBar->isHidden());
+    return !m_wndStatusBar->isHidden();
 }
 
 void CCuesFrm::SavePlacement(bool save) {

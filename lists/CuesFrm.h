@@ -2,6 +2,7 @@
 // The cue list window's frame: the Go and Cues tool bars and the status bar
 // with its panes. Closing it closes the whole cue list after a question.
 // User-interface thread only.
+#include <QPoint>
 #include <array>
 
 #include "lists/BaseFrame.h"
@@ -10,6 +11,15 @@ namespace plat {
 class StatusBar;
 class ToolBar;
 }  // namespace plat
+
+// The Cues tool bar's buttons that drop down menus, and Replace Cue.
+constexpr plat::UINT ID_TOOLBAR_INSERT_EFFECT = 1005;
+constexpr plat::UINT ID_TOOLBAR_INSERT_SPECIAL = 1006;
+constexpr plat::UINT ID_TOOLBAR_REPLACE_CUE = 1007;
+// The View commands that show and hide the frame's bars.
+constexpr plat::UINT ID_CUES_TOOLBAR = 32914;
+constexpr plat::UINT ID_GO_TOOLBAR = 32915;
+constexpr plat::UINT ID_CUES_STATUS_BAR = 32936;
 
 class CCuesFrm : public CBaseFrame {
     Q_OBJECT
@@ -31,6 +41,12 @@ public:
     bool ToggleCuesToolBar();
     bool ToggleGoToolBar();
     bool ToggleStatusBar();
+    // Whether the bar a View command toggles (ID_CUES_TOOLBAR, ID_GO_TOOLBAR,
+    // ID_CUES_STATUS_BAR) is shown.
+    bool IsBarVisible(plat::UINT commandId) const;
+
+    // Where a drop-down menu of a Cues tool-bar button opens (screen coordinates).
+    QPoint DropDownPoint(plat::UINT buttonId) const;
 
     std::array<bool, 2> m_bVisible{true, true};
     plat::ToolBar* m_wndCuesBar = nullptr;

@@ -104,6 +104,7 @@ CCuesView::CCuesView(QWidget* parent) : CListViewEx(parent) {
     connect(m_pCuesModel, &QAbstractItemModel::rowsRemoved, this, forget);
     connect(m_pCuesModel, &QAbstractItemModel::rowsInserted, this, forget);
     RegisterHandlers();
+    RegisterMenuHandlers();
 }
 
 CCuesView::~CCuesView() = default;

@@ -44,6 +44,15 @@ constexpr plat::UINT ID_CUES_PANIC = 32909;
 constexpr plat::UINT ID_STATUS_ELAPSED = 32916;
 constexpr plat::UINT ID_STATUS_REMAINING = 32917;
 constexpr plat::UINT ID_STATUS_PERCENT = 32918;
+constexpr plat::UINT ID_CUES_STATUS_COLUMN = 32911;
+constexpr plat::UINT ID_CUES_TYPE_COLUMN = 32912;
+constexpr plat::UINT ID_CUES_TIMECODE_COLUMN = 32913;
+constexpr plat::UINT ID_CUES_PAUSE = 32937;
+constexpr plat::UINT ID_CUES_STOP = 32938;
+constexpr plat::UINT ID_CUES_NEXT = 32939;
+constexpr plat::UINT ID_CUES_PREVIOUS = 32992;
+constexpr plat::UINT ID_CUES_CLEAR_TIMECODE = 33138;
+constexpr plat::UINT ID_CUES_LEARN_TIMECODE = 33139;
 // Status panes of the cue list frame.
 constexpr plat::UINT ID_INDICATOR_CUE_NUMBER = 32858;
 constexpr plat::UINT ID_INDICATOR_SCRIPT = 32860;
@@ -127,6 +136,12 @@ public:
     void OnNext();
     void OnPrevious();
     void OnPanic();
+    // The Go To Cue dialog; on OK the first cue numbered at least as entered is selected.
+    void OnGoToCue();
+    // Sorts the list by cue number or by time-code stamp.
+    void SortCues(bool byTimeCode);
+    // Asks, then clears every cue's time-code stamp.
+    void OnClearTimeCode();
 
     // Show integrity: checks every cue, refreshes the views and reports in
     // pane 0; true when the show passed. `message` receives the report.
@@ -158,6 +173,7 @@ protected:
 
 private:
     void RegisterHandlers();
+    void RegisterMenuHandlers();  // CuesViewCommands.cpp
     void CurrentCueChanged();
     void SetColumnShown(int column, int mode, const char* setting);
     plat::StatusBar* StatusBar() const;

@@ -22,6 +22,12 @@ public:
         if (check != 0) action_->setCheckable(true);
         action_->setChecked(check != 0);
     }
+    // A radio mark shows as the item's check mark.
+    void SetRadio(bool on = true) override {
+        CmdUI::SetRadio(on);
+        action_->setCheckable(true);
+        action_->setChecked(on);
+    }
     void SetText(const std::string& text) override;
     QAction* GetAction() const { return action_; }
 

@@ -465,8 +465,11 @@ void MDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
     View* newView = child != nullptr ? child->GetActiveView() : nullptr;
     if (oldView != nullptr) oldView->OnActivateView(false, newView, oldView);
     if (newView != nullptr) newView->OnActivateView(true, newView, oldView);
+    OnActiveChildChanged(child);
     OnUpdateFrameTitle(true);
 }
+
+void MDIFrameWnd::OnActiveChildChanged(MDIChildWnd*) {}
 
 void MDIFrameWnd::OnUpdateFrameTitle(bool) {
     MDIChildWnd* child = MDIGetActive();

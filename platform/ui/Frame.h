@@ -151,6 +151,12 @@ public:
     // Handlers of the main frame and the application only.
     bool RouteOwnAndApp(UINT id, int code, CmdUI* ui);
 
+protected:
+    // The active document window changed (null: none is active); the
+    // program puts up that window kind's menus here.
+    virtual void OnActiveChildChanged(MDIChildWnd* child);
+
+public:
     // The caption's program name.
     void SetAppTitle(const std::string& title) { appTitle_ = title; }
     const std::string& GetAppTitle() const { return appTitle_; }

@@ -14,6 +14,31 @@ constexpr const char* kIdProperty = "kivCommandId";
 constexpr const char* kRouteProperty = "kivRoute";
 constexpr const char* kAddedProperty = "kivAdded";
 
+// A shortcut key may reach an item whose state changed since it was last
+// updated: the route is asked again, and a command disabled now does not run.
+void RunCommand(CmdTarget* route, UINT id) {
+    if (route == nullptr) return;
+    CmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(route, true);
+    if (ui.m_bEnabled) route->OnCmdMsg(id, CN_COMMAND, nullptr);
+}
+
+void UpdateShortcutItems(QMenu* menu, CmdTarget* route) {
+    UINT index = 0;
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            UpdateShortcutItems(sub, route);
+        } else if (!action->shortcut().isEmpty()) {
+            if (UINT id = MenuCommandId(action); id != 0) {
+                ActionCmdUI ui(action, id, index);
+                ui.DoUpdate(route, true);
+            }
+        }
+        ++index;
+    }
+}
+
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route) {
     for (const MenuItem& item : items) {
         if (!item.items.empty()) {
@@ -34,8 +59,7 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route)
         }
         action->setProperty(kIdProperty, item.id);
         UINT id = item.id;
-        QObject::connect(action, &QAction::triggered, menu,
-                         [route, id] { route->OnCmdMsg(id, CN_COMMAND, nullptr); });
+        QObject::connect(action, &QAction::triggered, menu, [route, id] { RunCommand(route, id); });
         menu->addAction(action);
     }
 }
@@ -55,6 +79,28 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items, CmdTarget* 
         QMenu* menu = bar->addMenu(QString::fromStdString(item.text));
         BuildMenu(menu, item.items, route);
     }
+}
+
+std::vector<QMenu*> BuildMenuSet(QWidget* owner, const std::vector<MenuItem>& items,
+                                 CmdTarget* route) {
+    std::vector<QMenu*> menus;
+    for (const MenuItem& item : items) {
+        auto* menu = new QMenu(QString::fromStdString(item.text), owner);
+        BuildMenu(menu, item.items, route);
+        menus.push_back(menu);
+    }
+    return menus;
+}
+
+void ShowMenuSet(QMenuBar* bar, const std::vector<QMenu*>& menus) {
+    // The menus' own actions are only taken out of the bar: they belong to the menus.
+    bar->clear();
+    for (QMenu* menu : menus) bar->addMenu(menu);
+}
+
+void UpdateMenuShortcuts(QMenuBar* bar, CmdTarget* route) {
+    for (QAction* action : bar->actions())
+        if (QMenu* menu = action->menu()) UpdateShortcutItems(menu, route);
 }
 
 void UpdateMenu(QMenu* menu, CmdTarget* route) {
@@ -78,9 +124,7 @@ QAction* InsertMenuCommand(QMenu* menu, QAction* before, UINT id, const QString&
     auto* action = new QAction(text, menu);
     action->setProperty(kIdProperty, id);
     action->setProperty(kAddedProperty, true);
-    QObject::connect(action, &QAction::triggered, menu, [route, id] {
-        if (route != nullptr) route->OnCmdMsg(id, CN_COMMAND, nullptr);
-    });
+    QObject::connect(action, &QAction::triggered, menu, [route, id] { RunCommand(route, id); });
     menu->insertAction(before, action);
     return action;
 }

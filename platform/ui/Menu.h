@@ -12,6 +12,7 @@ class QAction;
 class QMenu;
 class QString;
 class QMenuBar;
+class QWidget;
 
 namespace plat {
 
@@ -32,6 +33,19 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items, CmdTarget* 
 void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CmdTarget* route);
 // Runs the update handlers of the menu's command items now (what opening it does).
 void UpdateMenu(QMenu* menu, CmdTarget* route);
+
+// A frame kind's menus, built once and parented to `owner` (not to a bar),
+// so that switching bars between kinds never deletes an item whose command
+// may be running. Each top-level item of `items` is one menu.
+std::vector<QMenu*> BuildMenuSet(QWidget* owner, const std::vector<MenuItem>& items,
+                                 CmdTarget* route);
+// Puts `menus` into `bar` in place of what it showed. Only the menus a bar
+// shows answer their shortcut keys.
+void ShowMenuSet(QMenuBar* bar, const std::vector<QMenu*>& menus);
+// Runs the update handlers of every item with a shortcut key in the bar's
+// menus and their submenus, so that a key is enabled exactly when its menu
+// item would be (done at idle).
+void UpdateMenuShortcuts(QMenuBar* bar, CmdTarget* route);
 
 // Puts a command item into a built menu before `before` (at the end when
 // null); it sends its command along the menu's route. Items added this way

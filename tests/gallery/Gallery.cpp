@@ -3,6 +3,10 @@
 // it under a virtual X display). Usage: kiv_gallery OUTPUT_FOLDER [NAME...]
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -25,6 +29,7 @@
 #include "app/DesktopPassword.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
+#include "app/MenuTables.h"
 #include "app/ProgressStatusBar.h"
 #include "app/SplashWnd.h"
 #include "engine/core/Effect.h"
@@ -223,6 +228,108 @@ bool SnapProgram(const QString& path) {
 #endif
 }
 
+// A picture of the screen around the main window and whatever it has open.
+bool SnapScreen(QWidget* main, QRect area, const QString& path) {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QScreen* screen = main->screen();
+    if (screen == nullptr) return false;
+    area = area.united(main->frameGeometry()).intersected(screen->geometry());
+    QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    bool ok = picture.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+std::string FileNamePart(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') continue;
+        out += c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Every menu of every window kind open, in the program with the demo show
+// and an effects list: menu-<kind>-<menu>.png beside `path`, and the Cues
+// tool bar's drop-down menus.
+bool SnapMenus(const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "menus: built without the demo show\n");
+    (void)path;
+    return false;
+#else
+    const QDir folder = QFileInfo(path).dir();
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    profile.WriteProfileInt("Settings", "CueStatusColumn", 1);
+    AttachMessageLoopToQt();
+    InstallQtMessageBox();
+    bool ok = true;
+    {
+        CKIVApp app;
+        if (!app.InitInstance({"/nologo"}) || app.GetMainFrame() == nullptr) return false;
+        CMainFrame* main = app.GetMainFrame();
+        main->showNormal();
+        main->setGeometry(40, 40, 900, 560);
+        QTest::qWait(300);
+        auto snapKind = [&](FrameKind kind) {
+            main->OnIdleUpdateCmdUI();
+            for (QMenu* menu : main->GetMenus(kind)) {
+                main->menuBar()->setActiveAction(menu->menuAction());
+                QTest::qWait(150);
+                const QString name = QString::fromStdString(
+                    "menu-" + FileNamePart(FrameKindName(kind)) + "-" +
+                    FileNamePart(menu->title().toStdString()) + ".png");
+                ok &= SnapScreen(main, menu->geometry(), folder.filePath(name));
+                menu->hide();
+                main->menuBar()->setActiveAction(nullptr);
+            }
+        };
+        snapKind(FrameKind::Main);
+        // Given as the operator types it, relative to the current folder.
+        std::string show = QDir::current().relativeFilePath(KIV_DEMO_SHOW).toStdString();
+        auto* cues = dynamic_cast<CCuesDoc*>(app.OpenDocumentFile(show));
+        plat::Document* effects =
+            app.m_pEffectsTemplate != nullptr ? app.m_pEffectsTemplate->OpenDocumentFile({}) : nullptr;
+        if (cues == nullptr || effects == nullptr) return false;
+        QTest::qWait(300);
+        auto frameOf = [](plat::Document* doc) {
+            return dynamic_cast<MDIChildWnd*>(doc->GetViews().front()->GetParentFrame());
+        };
+        frameOf(effects)->MoveWindow(RECT{300, 120, 760, 380});
+        main->MDIActivate(frameOf(effects));
+        snapKind(FrameKind::Effects);
+        auto* cuesFrame = dynamic_cast<CCuesFrm*>(frameOf(cues));
+        cuesFrame->MoveWindow(RECT{10, 10, 700, 330});
+        main->MDIActivate(cuesFrame);
+        cues->SelectCue(1);
+        snapKind(FrameKind::Cues);
+        // The Cues tool bar's buttons drop their menus down.
+        for (auto [button, name] : {std::pair{ID_TOOLBAR_INSERT_EFFECT, "menu-cues-toolbar-insert.png"},
+                                    std::pair{ID_TOOLBAR_INSERT_SPECIAL,
+                                              "menu-cues-toolbar-insert-special.png"}}) {
+            QTimer::singleShot(300, [&, name = name] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    ok &= SnapScreen(main, popup->geometry(), folder.filePath(name));
+                    popup->close();
+                }
+            });
+            main->OnCmdMsg(button, CN_COMMAND, nullptr);
+        }
+        for (const auto& t : app.GetDocTemplates())
+            for (const auto& d : t->GetDocuments()) d->SetModifiedFlag(false);
+        app.ExitInstance();
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
 // An effects list in its window, as the operator builds a show from it: one
 // sound selected, one whose file is missing.
 bool SnapEffectsList(const QString& path) {
@@ -270,8 +377,8 @@ bool SnapEffectsList(const QString& path) {
 }
 
 // The demo show in its cue list window while two of its cues play, on a
-// silent output (nothing needs a sound card). The Status and Type columns
-// are shown, as an operator running the show would have them.
+// silent output (nothing needs a sound card). The Status, Type and Time
+// Code columns are shown, as an operator running the show would have them.
 bool SnapCueList(const QString& path) {
 #ifndef KIV_DEMO_SHOW
     std::fprintf(stderr, "cue-list-view: built without the demo show\n");
@@ -283,6 +390,7 @@ bool SnapCueList(const QString& path) {
     profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
     profile.WriteProfileInt("Settings", "CueStatusColumn", 1);
     profile.WriteProfileInt("Settings", "TypeColumn", 1);
+    profile.WriteProfileInt("Settings", "TimeCodeColumn", 1);
     AttachMessageLoopToQt();
     bool ok = false;
     {
@@ -304,6 +412,12 @@ bool SnapCueList(const QString& path) {
         doc->m_bAutoDelete = false;
         if (doc->OnOpenDocument(KIV_DEMO_SHOW)) {
             doc->SetTitle("Demo.kiv");
+            // The drone also waits for the time-code clock, as a stamped cue shows.
+            if (CEffect* drone = doc->GetList()->GetEffect(4)) {
+                drone->m_bTimeCode = 1;
+                drone->m_nStampMinutes = 1;
+                drone->m_nStampSeconds = 30;
+            }
             auto* view = new CCuesView;
             frame->SetView(view);
             doc->AddView(view);
@@ -615,6 +729,7 @@ int main(int argc, char** argv) {
              CDesktopPasswordDlg dialog;
              return Snap(&dialog, path);
          }},
+        {"menus", SnapMenus},
         {"splash",
          [](const QString& path) {
              CSplashWnd::EnableSplashScreen(true);

@@ -1,6 +1,7 @@
 // The demo show the build writes (examples/MakeDemoShow.cpp) opens as a cue
 // list document with the rows a newcomer is meant to run: two tones joined by
-// an autofollow, a wait that starts the long tone, and a fade of it.
+// an autofollow, a wait that starts the long tone, and a fade of it; the
+// space bar GOes it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/FadeEffect.h"
+#include "engine/core/HotKey.h"
 #include "lists/CuesDoc.h"
+#include "platform/core/Keys.h"
 #include "platform/ui/QtTestMain.h"
 #include "support/Harness.h"
 #include "support/ScriptedAnswers.h"
@@ -71,6 +74,14 @@ TEST_F(DemoShow, OpensWithItsCuesAutofollowWaitAndFade) {
     EXPECT_EQ(fade->m_assignments.GetAssignFlag(1), 1);
     EXPECT_EQ(fade->m_assignments.GetVolumeLeft(1), 0);
     EXPECT_EQ(fade->m_assignments.GetVolumeRight(1), 0);
+
+    // The space bar GOes the list, with no modifier, as it goes down.
+    EXPECT_EQ(list->m_bKeyboardTriggers, 1);
+    const CHotKey& go = list->GetHotKey(ACTION_GO_LIST);
+    EXPECT_EQ(go.m_nVirtualKey, int(plat::vk::SPACE));
+    EXPECT_EQ(go.m_nAction, ACTION_GO_LIST);
+    EXPECT_EQ(go.m_bOnKeyDown, 1);
+    EXPECT_EQ(go.m_bAlt + go.m_bCtrl + go.m_bShift, 0);
 
     // Every wave file is there and plays.
     EXPECT_EQ(list->IntegrityCheck(), 1);
