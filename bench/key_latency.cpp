@@ -1,0 +1,397 @@
+// A real key press to the first sound, through the running program: on a
+// virtual X display of our own, XTEST presses the space bar into a `kiv`
+// process whose show GOes its list on that key (a list trigger stored in the
+// show); a JACK client of our own records the program's output and stamps
+// the first non-zero sample with the server's frame time. The same rig,
+// the same key, the same capture then time a bare libjack client (this
+// program run with --bare: one X window and one JACK output that sounds on
+// the key), so the difference is what the program adds. 41 trials (after
+// warm-up presses) at 256 frames a period and at 64 (each on a private
+// dummy server started here, unless the server JACK_DEFAULT_SERVER names
+// already runs at that period). Goal: median within 0.5 ms of the bare
+// client. Times are JACK microseconds (jack_get_time) from just before the
+// key goes to the X server to the frame time of the first sound.
+#include <jack/jack.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WaveShow.h"
+#include "engine/core/Effect.h"
+#include "engine/core/EffectList.h"
+#include "engine/core/HotKey.h"
+#include "lists/CuesDoc.h"
+#include "platform/core/Keys.h"
+
+// Last: the X headers define names (Status, None) that the program's use.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace {
+
+using kivbench::JackServer;
+
+constexpr int kTrials = 41;
+constexpr int kWarmUp = 4;
+constexpr int kCues = kTrials + kWarmUp + 2;
+constexpr double kSoundSeconds = 0.12;
+constexpr float kLevel = 0.25f;
+constexpr const char* kBareClient = "kivbare";
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        Sleep(50);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// ------------------------------------------------------------- the bare client
+
+// One window that takes the keys and one JACK output that sounds for
+// kSoundSeconds from the cycle after the space bar goes down.
+int RunBareClient() {
+    ::Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return 1;
+    const int screen = DefaultScreen(x);
+    Window window = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0,
+                                        unsigned(DisplayWidth(x, screen)),
+                                        unsigned(DisplayHeight(x, screen)), 0, 0, 0);
+    XSelectInput(x, window, KeyPressMask);
+    XMapWindow(x, window);
+    XFlush(x);
+
+    struct State {
+        jack_port_t* port = nullptr;
+        std::atomic<long> left{0};
+    } state;
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(kBareClient, JackNoStartServer, &status);
+    if (client == nullptr) return 1;
+    state.port =
+        jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(
+        client,
+        [](jack_nframes_t n, void* arg) {
+            auto* s = static_cast<State*>(arg);
+            auto* out = static_cast<float*>(jack_port_get_buffer(s->port, n));
+            long left = s->left.load();
+            for (jack_nframes_t i = 0; i < n; ++i) out[i] = left-- > 0 ? kLevel : 0.0f;
+            s->left.store(std::max(0L, left));
+            return 0;
+        },
+        &state);
+    if (state.port == nullptr || jack_activate(client) != 0) return 1;
+    const long frames = long(kSoundSeconds * jack_get_sample_rate(client));
+    const KeyCode space = XKeysymToKeycode(x, XK_space);
+    for (;;) {
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == KeyPress && event.xkey.keycode == space) state.left.store(frames);
+    }
+}
+
+// ------------------------------------------------------------- the show
+
+bool WriteWave(const std::string& path, int rate) {
+    const uint32_t frames = uint32_t(kSoundSeconds * rate);
+    std::vector<int16_t> samples(size_t(frames) * 2, int16_t(kLevel * 32767));
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = uint32_t(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(uint32_t(rate));
+    u32(uint32_t(rate) * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
+    return bool(out);
+}
+
+// kCues wave cues of a constant level; the space bar GOes the list.
+bool WriteShow(const std::string& show, const std::string& wave) {
+    CCuesDoc doc;
+    doc.m_bAutoDelete = false;
+    for (int i = 0; i < kCues; ++i) {
+        int row = doc.AddEffect(doc.GetEndIndex(), EFFECT_WAVE, std::to_string(i + 1), wave, false);
+        CEffect* effect = doc.GetList()->GetEffect(row);
+        if (effect == nullptr) return false;
+        for (int group = 1; group <= CChannelMixer::kNormalChannels; ++group) {
+            effect->m_assignments.SetAssignFlag(group, group == 1 ? 1 : 0);
+            effect->m_assignments.SetVolumeLeft(group, CChannelMixer::kFullLevel);
+            effect->m_assignments.SetVolumeRight(group, CChannelMixer::kFullLevel);
+        }
+    }
+    CEffectList* list = doc.GetList();
+    if (list->IntegrityCheck() != 1) return false;
+    CHotKey go;
+    go.m_nVirtualKey = int(plat::vk::SPACE);
+    go.m_bOnKeyDown = 1;
+    go.m_nAction = ACTION_GO_LIST;
+    list->SetHotKey(ACTION_GO_LIST, go);
+    list->m_bKeyboardTriggers = 1;
+    list->SetName("Keys");
+    return doc.OnSaveDocument(show);
+}
+
+// ------------------------------------------------------------- the capture
+
+// Stamps the first non-zero sample after Arm() with its frame time.
+class Capture {
+public:
+    Capture() {
+        jack_status_t status{};
+        client_ = jack_client_open("kivkeycapture", JackNoStartServer, &status);
+        if (client_ == nullptr) return;
+        port_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Capture::Process, this);
+        if (port_ == nullptr || jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~Capture() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    bool Open() const { return client_ != nullptr; }
+    // Connects every output port whose name starts with `prefix`.
+    int ConnectFrom(const std::string& prefix) {
+        int connected = 0;
+        const char** ports = jack_get_ports(client_, ("^" + prefix).c_str(),
+                                            JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
+            if (jack_connect(client_, *p, jack_port_name(port_)) == 0) ++connected;
+        if (ports != nullptr) jack_free(ports);
+        return connected;
+    }
+    void Arm() {
+        first_.store(-1);
+        silent_.store(false);
+        armed_.store(true);
+    }
+    // The frame of the first sound since Arm(), or -1.
+    long long First() const { return first_.load(); }
+    // A whole period of silence came since the last sound.
+    bool Silent() const { return silent_.load(); }
+    jack_time_t TimeOf(long long frame) const {
+        return jack_frames_to_time(client_, jack_nframes_t(frame));
+    }
+
+private:
+    static int Process(jack_nframes_t n, void* arg) {
+        auto* c = static_cast<Capture*>(arg);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(c->port_, n));
+        const jack_nframes_t start = jack_last_frame_time(c->client_);
+        bool any = false;
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            if (std::fabs(in[i]) < 1e-4f) continue;
+            any = true;
+            if (c->armed_.load() && c->first_.load() < 0) {
+                c->first_.store(start + i);
+                c->armed_.store(false);
+            }
+            break;
+        }
+        c->silent_.store(!any);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> silent_{true};
+    std::atomic<long long> first_{-1};
+};
+
+// ------------------------------------------------------------- the rig
+
+struct Figures {
+    std::vector<double> ms;
+    int missed = 0;
+    double Median() const { return Quantile(0.5); }
+    double Quantile(double q) const {
+        if (ms.empty()) return NAN;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[size_t(q * double(sorted.size() - 1) + 0.5)];
+    }
+};
+
+// Presses the space bar kTrials times (after the warm-up) into whatever has
+// the pointer, and times each press to the capture's first sound.
+Figures Press(::Display* x, Capture& capture) {
+    Figures figures;
+    const KeyCode space = XKeysymToKeycode(x, XK_space);
+    const int screen = DefaultScreen(x);
+    XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2, DisplayHeight(x, screen) / 2, 0);
+    XSync(x, False);
+    for (int trial = 0; trial < kWarmUp + kTrials; ++trial) {
+        // Silence first: the last sound is over.
+        for (int i = 0; i < 200 && !capture.Silent(); ++i) Sleep(5);
+        Sleep(20);
+        capture.Arm();
+        const jack_time_t pressed = jack_get_time();
+        XTestFakeKeyEvent(x, space, True, 0);
+        XFlush(x);
+        for (int i = 0; i < 1000 && capture.First() < 0; ++i) Sleep(1);
+        XTestFakeKeyEvent(x, space, False, 0);
+        XFlush(x);
+        const long long first = capture.First();
+        if (trial < kWarmUp) continue;
+        if (first < 0) {
+            ++figures.missed;
+            continue;
+        }
+        figures.ms.push_back((double(capture.TimeOf(first)) - double(pressed)) / 1000.0);
+        Sleep(int(kSoundSeconds * 1000) + 30);
+    }
+    return figures;
+}
+
+bool WaitForPorts(Capture& capture, const std::string& prefix, int ms) {
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (capture.ConnectFrom(prefix) > 0) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+void Print(const char* who, int period, const Figures& f) {
+    std::printf("key_latency: %-5s %3d frames: median %6.2f ms  p10 %6.2f  p90 %6.2f  (%zu trials, %d "
+                "missed)\n",
+                who, period, f.Median(), f.Quantile(0.1), f.Quantile(0.9), f.ms.size(), f.missed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBareClient();
+    if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
+        std::printf("key_latency: no JACK server named (JACK_DEFAULT_SERVER): skipped\n");
+        return 0;
+    }
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const std::string scratch =
+        (std::filesystem::temp_directory_path() / ("kiv-key-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(scratch + "/config");
+    std::filesystem::create_directories(scratch + "/state");
+    std::filesystem::create_directories(scratch + "/tmp");
+    const std::string wave = scratch + "/level.wav";
+    const std::string show = scratch + "/Keys.kiv";
+    if (!WriteWave(wave, 48000) || !WriteShow(show, wave)) {
+        std::printf("key_latency: the show could not be written\n");
+        return 1;
+    }
+
+    int number = 90;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    const std::string display = ":" + std::to_string(number);
+    pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+    for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
+         ++i)
+        Sleep(50);
+    ::Display* x = XOpenDisplay(display.c_str());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (x == nullptr || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
+        std::printf("key_latency: no virtual display with XTEST (Xvfb): skipped\n");
+        Stop(xvfb);
+        return 0;
+    }
+
+    for (int period : {256, 64}) {
+        JackServer server(period);
+        if (!server.Running()) {
+            std::printf("key_latency: no JACK server at %d frames: skipped\n", period);
+            continue;
+        }
+        ::setenv("JACK_DEFAULT_SERVER", server.Name().c_str(), 1);
+        const std::vector<std::string> env = {
+            "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "JACK_DEFAULT_SERVER=" + server.Name(),
+            "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_STATE_HOME=" + scratch + "/state",
+            "TMPDIR=" + scratch + "/tmp", "KIV_EXIT_WHEN_READY="};
+        Figures bare, kiv;
+        {
+            Capture capture;
+            pid_t pid = Spawn({self, "--bare"}, env);
+            if (capture.Open() && WaitForPorts(capture, std::string(kBareClient) + ":", 20000)) {
+                Sleep(500);
+                bare = Press(x, capture);
+            }
+            Stop(pid);
+        }
+        {
+            Capture capture;
+            std::filesystem::remove_all(scratch + "/config");
+            std::filesystem::create_directories(scratch + "/config");
+            pid_t pid = Spawn({KIV_PROGRAM, show}, env);
+            if (capture.Open() && WaitForPorts(capture, "KIV:", 60000)) {
+                // The window is up and the first cue cued.
+                Sleep(2000);
+                kiv = Press(x, capture);
+            }
+            Stop(pid);
+        }
+        Print("bare", int(server.Period()), bare);
+        Print("kiv", int(server.Period()), kiv);
+        std::printf("key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
+                    "(goal within 0.5 ms)\n",
+                    int(server.Period()), server.PeriodMs(), kiv.Median() - bare.Median());
+        std::fflush(stdout);
+    }
+    XCloseDisplay(x);
+    Stop(xvfb);
+    std::filesystem::remove_all(scratch);
+    return 0;
+}
