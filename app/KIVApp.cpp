@@ -35,6 +35,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/EventLoop.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WaitCursor.h"
@@ -100,6 +101,7 @@ CKIVApp::CKIVApp() {
     g_kivApp = this;
     SetProgramServices(this);
     AddCommand(ID_FILE_SAVE_ALL, [this] { OnFileSaveAll(); });
+    AddCommand(plat::ID_FILE_PRINT_SETUP, [this] { plat::DoPrintSetup(GetMainFrame()); });
     AddUpdate(ID_FILE_SAVE_ALL, [this](plat::CmdUI* ui) { ui->Enable(CountDocuments() > 0); });
     AddCommandRange(plat::ID_FILE_MRU_FIRST, plat::ID_FILE_MRU_LAST, [this](plat::UINT id) {
         int index = int(id - plat::ID_FILE_MRU_FIRST);
@@ -373,8 +375,7 @@ bool CKIVApp::ProcessStartupCommand(CAppCommandLineInfo& info) {
             break;
         case CAppCommandLineInfo::FilePrint:
         case CAppCommandLineInfo::FilePrintTo:
-            // Printing comes with its own part of the program.
-            OpenDocumentFile(info.m_strFileName);
+            PrintStartupFile(info);
             m_bStartupDocument = true;
             return false;
         case CAppCommandLineInfo::FileNewEffects:
@@ -406,6 +407,26 @@ bool CKIVApp::ProcessStartupCommand(CAppCommandLineInfo& info) {
     m_bStartPlay = info.m_bPlay;
     if (m_bStartPlay && main != nullptr) main->SwitchToDesktop(DESKTOP_PLAY);
     return true;
+}
+
+void CKIVApp::PrintStartupFile(const CAppCommandLineInfo& info) {
+    plat::Document* doc = OpenDocumentFile(info.m_strFileName);
+    if (doc == nullptr) return;
+    if (info.m_nShellCommand == CAppCommandLineInfo::FilePrintTo) {
+        plat::PrinterSetup setup = plat::GetPrinterSetup();
+        setup.printerName = info.m_strPrinterName;
+        setup.outputFile.clear();
+        plat::SetPrinterSetup(std::move(setup));
+    }
+    const bool effects = dynamic_cast<CEffectsDoc*>(doc) != nullptr;
+    // Copied: printing never adds or removes views, but a view may go with
+    // its document when the job is over.
+    const std::vector<plat::View*> views = doc->GetViews();
+    for (plat::View* view : views) {
+        bool prints = effects ? dynamic_cast<CEffectsView*>(view) != nullptr
+                              : dynamic_cast<CCuesView*>(view) != nullptr;
+        if (prints) view->OnCmdMsg(plat::ID_FILE_PRINT_DIRECT, plat::CN_COMMAND, nullptr);
+    }
 }
 
 void CKIVApp::OpenStartupFile(const std::string& name) {

@@ -98,6 +98,10 @@ private:
     plat::Document* OpenWithTemplate(const std::string& path);
     // The start-up command's file: a document by its extension, else a workspace.
     void OpenStartupFile(const std::string& name);
+    // Opens the named list and prints it on the printer of "pt" (the
+    // printer setup's otherwise), without a print dialog when that printer
+    // exists.
+    void PrintStartupFile(const CAppCommandLineInfo& info);
     void AfterOpening();
     void HandOverWaiting();
     void OpenHandedOver(const std::vector<std::string>& arguments);

@@ -146,6 +146,13 @@ public:
         PatchToGroupOne(fade);
         fade->SetGroupVolume(1, 0, 0);
         fade->RefreshDescription();
+        // What the operator's printed cue sheet carries besides the cues.
+        one->m_strAct = "I";
+        one->m_strScene = "1";
+        one->m_strPage = std::to_string(first + 2);
+        one->m_strNotes = "On the stage manager's call: house to half";
+        three->m_strNotes = "Let it swell under the scene";
+        fade->m_strNotes = "Fade with the blackout";
         return true;
     }
 

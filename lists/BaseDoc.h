@@ -27,6 +27,7 @@ class CmdUI;
 class CEffect;
 class CEffectList;
 class CMessageWnd;
+struct CPrintAttributes;
 
 // Command id of the frame caption's modified indicator.
 constexpr plat::UINT ID_INDICATOR_MODIFIED = 32869;
@@ -90,6 +91,27 @@ public:
     // The engine reports a change of the list as a whole: the document is
     // marked modified and every row is rebuilt.
     void OnListChanged();
+
+    // Printing (BaseDocPrint.cpp): each effect prints as a block of text
+    // whose attributes the print options choose.
+    // "CuesPrinting" or "EffectsPrinting", by the list's kind.
+    const char* GetPrintSection() const;
+    // The print options of this kind of list, with the kind's defaults for
+    // what the profile does not hold; all seven are written back.
+    CPrintAttributes LoadPrintAttributes() const;
+    // The block of the effect at `index`, with the options read afresh;
+    // empty for a row that does not exist.
+    void GetEffectPrintText(int index, std::string& text) const;
+    // The number of printed lines of that block at `width` characters a line.
+    int GetEffectPrintLines(int index, int width) const;
+    // The sum over every effect of the list, the end-of-show row included.
+    int GetTotalPrintLines(int width) const;
+    // The block of an effect with the given options.
+    static std::string MakeEffectPrintText(CEffect& effect, const CPrintAttributes& attributes);
+    // The printed lines of a block: a line break, or a line of `width`
+    // characters followed by more, ends a line; a carriage return counts
+    // nothing; a last line without a break is not counted.
+    static int CountPrintLines(const std::string& text, int width);
 
     // Deletes the autosave copy, if any, and forgets its path.
     void DeleteAutosaveFile();

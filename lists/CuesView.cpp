@@ -15,6 +15,7 @@
 #include "lists/Desktop.h"
 #include "lists/IntegrityNotice.h"
 #include "lists/Hints.h"
+#include "lists/PrintAttributes.h"
 #include "lists/ProgramServices.h"
 #include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
@@ -471,6 +472,14 @@ void CCuesView::ShowIntegrityFailure() {
 // Commands and panes
 
 void CCuesView::RegisterHandlers() {
+    AddCommand(plat::ID_FILE_PRINT, [this] { plat::FilePrint(*this, false); });
+    AddCommand(plat::ID_FILE_PRINT_DIRECT, [this] { plat::FilePrint(*this, true); });
+    AddCommand(plat::ID_FILE_PRINT_PREVIEW, [this] {
+        QPointer<CCuesView> self = this;
+        plat::FilePrintPreview(*this, [self] {
+            if (self) plat::FilePrint(*self, false);
+        });
+    });
     AddCommand(ID_CUES_GO, [this] { OnGo(); });
     AddUpdate(ID_CUES_GO, [this](plat::CmdUI* ui) {
         CCuesDoc* doc = GetCuesDoc();
@@ -554,30 +563,40 @@ void CCuesView::Serialize(plat::Archive& ar) {
 // Page layout
 
 std::string CCuesView::GetEffectPrintText(int index) const {
-    CCuesDoc* doc = GetCuesDoc();
-    CEffect* effect = doc ? doc->GetList()->GetEffect(index) : nullptr;
-    if (!effect) return {};
-    std::string text = effect->GetListText();
-    std::string details;
-    effect->GetDetails(details);
-    if (!details.empty()) text += "\r\n" + details;
-    return text + "\r\n";
+    std::string text;
+    if (CCuesDoc* doc = GetCuesDoc()) doc->GetEffectPrintText(index, text);
+    return text;
 }
 
-CCuesPageLayout CCuesView::LayoutPages(int charsPerLine, int linesPerPage) const {
-    std::vector<std::vector<std::string>> lines;
+CPrintPageLayout CCuesView::LayoutPages(int charsPerLine, int linesPerPage) const {
     CCuesDoc* doc = GetCuesDoc();
-    const int count = doc ? doc->GetList()->GetCount() : 0;
-    lines.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        lines.push_back(CCuesPageLayout::SplitPrintText(GetEffectPrintText(i), charsPerLine));
-    CCuesPageLayout layout;
-    layout.Layout(lines, linesPerPage);
-    return layout;
+    return doc != nullptr ? CListPrinting::LayoutDocument(*doc, charsPerLine, linesPerPage)
+                          : CPrintPageLayout();
 }
 
 std::string CCuesView::GetPageHeader(int page, int lastPage) const {
     CCuesDoc* doc = GetCuesDoc();
-    return (doc ? doc->GetTitle() : std::string()) + "                 Page " +
-           std::to_string(page) + " of " + std::to_string(lastPage);
+    return CListPrinting::PageHeader(doc != nullptr ? doc->GetTitle() : std::string(), page,
+                                     lastPage);
+}
+
+bool CCuesView::OnPreparePrinting(plat::PrintInfo& info) {
+    CListPrinting::SetUpPrintDialog(info, CPrintAttributes::kCuesSection);
+    bool prepared = plat::DoPreparePrinting(info, this);
+    if (CCuesDoc* doc = GetCuesDoc()) doc->m_bPrinting = prepared ? 1 : 0;
+    return prepared;
+}
+
+void CCuesView::OnBeginPrinting(QPainter& painter, plat::PrintInfo& info) {
+    if (CCuesDoc* doc = GetCuesDoc()) m_printing.BeginPrinting(painter, info, *doc);
+}
+
+void CCuesView::OnPrint(QPainter& painter, plat::PrintInfo& info) {
+    CCuesDoc* doc = GetCuesDoc();
+    m_printing.PrintPage(painter, info, doc != nullptr ? doc->GetTitle() : std::string());
+}
+
+void CCuesView::OnEndPrinting(plat::PrintInfo&) {
+    m_printing.EndPrinting();
+    if (CCuesDoc* doc = GetCuesDoc()) doc->m_bPrinting = 0;
 }

@@ -26,8 +26,10 @@
 #include <memory>
 #include <string>
 
-#include "lists/CuesPageLayout.h"
+#include "lists/ListPrinting.h"
 #include "lists/ListViewEx.h"
+#include "lists/PrintPageLayout.h"
+#include "platform/ui/Printing.h"
 
 class CEffectDragData;
 class CCuesDoc;
@@ -58,7 +60,7 @@ constexpr plat::UINT ID_INDICATOR_CUE_NUMBER = 32858;
 constexpr plat::UINT ID_INDICATOR_SCRIPT = 32860;
 constexpr plat::UINT ID_INDICATOR_PATCH = 32859;
 
-class CCuesView : public CListViewEx {
+class CCuesView : public CListViewEx, public plat::Printable {
     Q_OBJECT
 public:
     enum CueColumn : int {
@@ -153,9 +155,19 @@ public:
     // format and the five widths, 4 bytes each, little-endian.
     void Serialize(plat::Archive& ar);
 
+    // Printing: Print (with the print dialog and its Options), Print Direct
+    // and Print Preview. The document raises no cue status hints while a
+    // job or a preview is open.
+    bool OnPreparePrinting(plat::PrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, plat::PrintInfo& info) override;
+    void OnPrint(QPainter& painter, plat::PrintInfo& info) override;
+    void OnEndPrinting(plat::PrintInfo& info) override;
+    QWidget* GetPrintOwner() override { return this; }
+    const CListPrinting& GetPrinting() const { return m_printing; }
+
     // Page layout of the printed list, for pages of `charsPerLine` by
     // `linesPerPage`; and the header line of a page.
-    CCuesPageLayout LayoutPages(int charsPerLine, int linesPerPage) const;
+    CPrintPageLayout LayoutPages(int charsPerLine, int linesPerPage) const;
     std::string GetPageHeader(int page, int lastPage) const;
     // The printed text of a cue.
     std::string GetEffectPrintText(int index) const;
@@ -179,6 +191,7 @@ private:
     plat::StatusBar* StatusBar() const;
 
     CCuesViewModel* m_pCuesModel = nullptr;
+    CListPrinting m_printing;
     QPointer<QMessageBox> m_pIntegrityNotice;
     std::array<bool, COLUMN_COUNT> m_bShown{true, false, false, false, true};
     std::array<int, COLUMN_COUNT> m_nWidths{-1, -1, -1, -1, -1};

@@ -25,6 +25,7 @@
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsViewModel.h"
 #include "lists/Hints.h"
+#include "lists/PrintAttributes.h"
 #include "lists/ProgramServices.h"
 #include "lists/RemovalQuestion.h"
 #include "lists/SharedFunctions.h"
@@ -292,9 +293,38 @@ void CEffectsView::ExpireStatusMessage() {
 }
 
 // ---------------------------------------------------------------------------
+// Printing
+
+bool CEffectsView::OnPreparePrinting(plat::PrintInfo& info) {
+    CListPrinting::SetUpPrintDialog(info, CPrintAttributes::kEffectsSection);
+    return plat::DoPreparePrinting(info, this);
+}
+
+void CEffectsView::OnBeginPrinting(QPainter& painter, plat::PrintInfo& info) {
+    if (CEffectsDoc* doc = GetDocument()) m_printing.BeginPrinting(painter, info, *doc);
+}
+
+void CEffectsView::OnPrint(QPainter& painter, plat::PrintInfo& info) {
+    CEffectsDoc* doc = GetDocument();
+    m_printing.PrintPage(painter, info, doc != nullptr ? doc->GetTitle() : std::string());
+}
+
+void CEffectsView::OnEndPrinting(plat::PrintInfo&) {
+    m_printing.EndPrinting();
+}
+
+// ---------------------------------------------------------------------------
 // Commands
 
 void CEffectsView::AddCommands() {
+    AddCommand(plat::ID_FILE_PRINT, [this] { plat::FilePrint(*this, false); });
+    AddCommand(plat::ID_FILE_PRINT_DIRECT, [this] { plat::FilePrint(*this, true); });
+    AddCommand(plat::ID_FILE_PRINT_PREVIEW, [this] {
+        QPointer<CEffectsView> self = this;
+        plat::FilePrintPreview(*this, [self] {
+            if (self) plat::FilePrint(*self, false);
+        });
+    });
     auto desktop = [](plat::CmdUI* ui) { ui->Enable(IsEditDesktop()); };
     auto withSelection = [this](plat::CmdUI* ui) {
         ui->Enable(IsEditDesktop() && GetFirstSelected() >= 0);

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "lists/ListPrinting.h"
 #include "lists/ListViewEx.h"
+#include "platform/ui/Printing.h"
 
 namespace plat {
 class Archive;
@@ -50,7 +52,7 @@ constexpr plat::UINT ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_PASTE = 
                      ID_INDICATOR_SELECTED = 32995;
 }  // namespace effects_cmd
 
-class CEffectsView : public CListViewEx {
+class CEffectsView : public CListViewEx, public plat::Printable {
     Q_OBJECT
 public:
     explicit CEffectsView(QWidget* parent = nullptr);
@@ -108,6 +110,16 @@ public:
     bool CheckIntegrity(std::string* message = nullptr);
     void ShowIntegrityFailure();
 
+    // Printing: Print (with the print dialog and its Options), Print Direct
+    // and Print Preview, as the cue list prints, with the effects list's
+    // print options.
+    bool OnPreparePrinting(plat::PrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, plat::PrintInfo& info) override;
+    void OnPrint(QPainter& painter, plat::PrintInfo& info) override;
+    void OnEndPrinting(plat::PrintInfo& info) override;
+    QWidget* GetPrintOwner() override { return this; }
+    const CListPrinting& GetPrinting() const { return m_printing; }
+
     // Drag and drop.
     // Copies of the selected effects with their cue numbers; the effects
     // themselves in `originals` when given.
@@ -159,6 +171,7 @@ private:
                            const std::vector<std::string>& alsoRemoves);
 
     CEffectsViewModel* m_pRowsModel = nullptr;
+    CListPrinting m_printing;
     QPointer<QMessageBox> m_pIntegrityNotice;
     bool m_bDragging = false;
     uint64_t m_lastStatusTime = 0;

@@ -22,6 +22,7 @@ namespace {
 std::mutex g_lock;
 FilePromptHandler g_filePrompt;
 ChoiceHandler g_choice;
+ModalHandler g_modal;
 
 QMessageBox::Icon IconOf(UINT type) {
     switch (type & 0xF0) {
@@ -179,6 +180,23 @@ ChoiceHandler SetChoiceHandler(ChoiceHandler handler) {
     std::lock_guard lock(g_lock);
     ChoiceHandler previous = std::move(g_choice);
     g_choice = std::move(handler);
+    return previous;
+}
+
+int ExecModal(QDialog& dialog) {
+    ModalHandler handler;
+    {
+        std::lock_guard lock(g_lock);
+        handler = g_modal;
+    }
+    if (handler) return handler(dialog);
+    return dialog.exec();
+}
+
+ModalHandler SetModalHandler(ModalHandler handler) {
+    std::lock_guard lock(g_lock);
+    ModalHandler previous = std::move(g_modal);
+    g_modal = std::move(handler);
     return previous;
 }
 

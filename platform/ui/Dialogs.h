@@ -9,6 +9,8 @@
 
 #include "platform/core/MessageBox.h"
 
+class QDialog;
+
 namespace plat {
 
 // Installs the handler of plat::MessageBox that shows a QMessageBox with the
@@ -40,6 +42,14 @@ int PromptChoice(const std::string& title, const std::string& label,
 using ChoiceHandler = std::function<int(const std::string& title, const std::string& label,
                                         const std::vector<std::string>& items)>;
 ChoiceHandler SetChoiceHandler(ChoiceHandler handler);
+
+// Runs a modal dialog and returns its result code (QDialog::Accepted or
+// Rejected). A handler, when installed, runs in place of exec(): tests use
+// it to answer dialogs (it may also press their buttons). Replaceable like
+// the file prompt.
+int ExecModal(QDialog& dialog);
+using ModalHandler = std::function<int(QDialog& dialog)>;
+ModalHandler SetModalHandler(ModalHandler handler);
 
 // The '|' filter as Qt name filters joined by ";;": "Cue Lists (*.kiv);;All Files (*)".
 std::string ToQtNameFilters(const std::string& filter);

@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -51,6 +53,8 @@
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsView.h"
+#include "lists/PrintDialogEx.h"
+#include "lists/PrintOptionsDlg.h"
 #include "platform/audio/NullDevice.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/App.h"
@@ -62,6 +66,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/ItemViews.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/View.h"
 
@@ -684,6 +689,64 @@ bool SnapDesktop(DesktopShot shot, const QString& path) {
 #endif
 }
 
+// The print preview of the demo show's cue sheet, with its notes, script
+// positions and triggers.
+bool SnapPrintPreview(const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "print-preview: built without the demo show\n");
+    (void)path;
+    return false;
+#else
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    for (const char* entry : {"Type", "Patch", "Notes", "ScriptInfo", "Trigger"})
+        profile.WriteProfileInt("CuesPrinting", entry, 1);
+    AttachMessageLoopToQt();
+    bool ok = false;
+    {
+        CEffectEngine engine;
+        WinApp app;
+        auto* main = new MDIFrameWnd;
+        app.m_pMainWnd = main;
+        auto* frame = new CCuesFrm;
+        frame->CreateFrame(main, "Cues");
+        auto doc = std::make_unique<CCuesDoc>();
+        doc->m_bAutoDelete = false;
+        if (doc->OnOpenDocument(KIV_DEMO_SHOW)) {
+            doc->SetTitle("Demo.kiv");
+            auto* view = new CCuesView;
+            frame->SetView(view);
+            doc->AddView(view);
+            view->OnInitialUpdate();
+            // A PDF setup: the picture must not depend on the machine's printers.
+            QTemporaryDir folder;
+            PrinterSetup setup;
+            setup.outputFile = folder.filePath("Demo.pdf").toStdString();
+            setup.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                           QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter);
+            SetPrinterSetup(setup);
+            ModalHandler previous = SetModalHandler([&](QDialog& dialog) {
+                dialog.resize(900, 760);
+                ok = Snap(&dialog, path);
+                return int(QDialog::Rejected);
+            });
+            view->OnCmdMsg(ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr);
+            SetModalHandler(std::move(previous));
+            SetPrinterSetup(PrinterSetup{});
+            view->DetachFromDocument();
+        }
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        doc.reset();
+        delete main;
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -823,6 +886,37 @@ int main(int argc, char** argv) {
              return Snap(&dialog, path);
          }},
         {"effects-list-view", SnapEffectsList},
+        {"print-options-cues",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             bool ok = false;
+             {
+                 CPrintOptionsCuesDlg dialog;
+                 ok = Snap(&dialog, path);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"print-options-effects",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             bool ok = false;
+             {
+                 CPrintOptionsEffectsDlg dialog;
+                 ok = Snap(&dialog, path);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"print-dialog",
+         [](const QString& path) {
+             QPrinter printer(QPrinter::HighResolution);
+             CPrintDialogEx dialog(&printer, nullptr, "CuesPrinting");
+             return Snap(&dialog, path);
+         }},
+        {"print-preview", SnapPrintPreview},
         {"cue-list-view", SnapCueList},
         {"color-button",
          [](const QString& path) {

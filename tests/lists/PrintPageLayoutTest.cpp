@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "CuesViewFixture.h"
-#include "lists/CuesPageLayout.h"
+#include "lists/PrintPageLayout.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(CuesPageLayout, PrintTextBreaksIntoPrintedLines) {
+TEST(PrintPageLayout, PrintTextBreaksIntoPrintedLines) {
     struct Case {
         const char* text;
         int width;
@@ -21,13 +21,15 @@ TEST(CuesPageLayout, PrintTextBreaksIntoPrintedLines) {
         // A piece of the full width continues, and its break gives an empty line.
         {"abc\r\nde", 3, {"abc", "", "de"}},
         {"a\r\n\r\nb\r\n", 5, {"a", "", "b"}},
+        // Widths count characters: a UTF-8 sequence is never cut.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CCuesPageLayout::SplitPrintText(c.text, c.width), c.lines) << c.text;
+        EXPECT_EQ(CPrintPageLayout::SplitPrintText(c.text, c.width), c.lines) << c.text;
 }
 
 // The rows of each page, one entry per printed line.
-std::vector<std::vector<int>> Rows(const CCuesPageLayout& layout) {
+std::vector<std::vector<int>> Rows(const CPrintPageLayout& layout) {
     std::vector<std::vector<int>> pages;
     for (int p = 1; p <= layout.GetPageCount(); ++p) {
         pages.emplace_back();
@@ -36,7 +38,7 @@ std::vector<std::vector<int>> Rows(const CCuesPageLayout& layout) {
     return pages;
 }
 
-TEST(CuesPageLayout, CuesGoWholeOntoPagesAndLongOnesAreSplit) {
+TEST(PrintPageLayout, CuesGoWholeOntoPagesAndLongOnesAreSplit) {
     struct Case {
         const char* name;
         std::vector<int> lineCounts;
@@ -55,7 +57,7 @@ TEST(CuesPageLayout, CuesGoWholeOntoPagesAndLongOnesAreSplit) {
     for (const Case& c : cases) {
         std::vector<Lines> cues;
         for (int n : c.lineCounts) cues.push_back(Lines(static_cast<size_t>(n), "x"));
-        CCuesPageLayout layout;
+        CPrintPageLayout layout;
         layout.Layout(cues, c.perPage);
         EXPECT_EQ(Rows(layout), c.pages) << c.name;
     }
@@ -68,13 +70,16 @@ TEST_F(CuesViewPages, TheViewLaysEveryCueOutAndCountsThePages) {
     AddProbe("2", std::string(300, 'R'));  // 300 characters: 10 lines of 30
     AddProbe("3", "Birds");
     Open();
-    CCuesPageLayout layout = view->LayoutPages(30, 4);
+    CPrintPageLayout layout = view->LayoutPages(30, 4);
     std::vector<int> seen(4, 0);
     for (int p = 1; p <= layout.GetPageCount(); ++p)
         for (const auto& line : layout.GetPage(p)) ++seen[static_cast<size_t>(line.effect)];
     for (int row = 0; row < 4; ++row) EXPECT_GT(seen[static_cast<size_t>(row)], 0) << row;
     EXPECT_GE(seen[1], 10);
-    EXPECT_EQ(layout.GetPage(1).front().text, "Q   1 Thunder");
+    // Each cue's block starts with a blank line.
+    ASSERT_GE(layout.GetPage(1).size(), 2u);
+    EXPECT_EQ(layout.GetPage(1)[0].text, "");
+    EXPECT_EQ(layout.GetPage(1)[1].text, "Q1 Thunder");
     EXPECT_EQ(
         view->GetPageHeader(2, layout.GetPageCount()),
         doc->GetTitle() + "                 Page 2 of " + std::to_string(layout.GetPageCount()));

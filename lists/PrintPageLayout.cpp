@@ -1,20 +1,33 @@
-#include "lists/CuesPageLayout.h"
+#include "lists/PrintPageLayout.h"
 
 #include <algorithm>
 
-std::vector<std::string> CCuesPageLayout::SplitPrintText(const std::string& text,
-                                                         int charsPerLine) {
+namespace {
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::vector<std::string> CPrintPageLayout::SplitPrintText(const std::string& text,
+                                                          int charsPerLine) {
     std::vector<std::string> lines;
     const size_t width = static_cast<size_t>(std::max(charsPerLine, 1));
     size_t position = 0;
     while (position < text.size()) {
         size_t end = text.find_first_of("\r\n", position);
         if (end == std::string::npos) end = text.size();
-        size_t piece = end - position;
-        size_t printed = std::min(piece, width);
-        lines.push_back(text.substr(position, printed));
-        position += printed;
-        if (piece < width && position < text.size()) {
+        // Up to `width` characters of the piece.
+        size_t cut = position;
+        size_t taken = 0;
+        for (; taken < width && cut < end; ++taken) {
+            ++cut;
+            while (cut < end && IsContinuationByte(text[cut])) ++cut;
+        }
+        lines.push_back(text.substr(position, cut - position));
+        position = cut;
+        if (taken < width && position < text.size()) {
             // Past the break; CR LF counts as one.
             if (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n')
                 position += 2;
@@ -25,19 +38,19 @@ std::vector<std::string> CCuesPageLayout::SplitPrintText(const std::string& text
     return lines;
 }
 
-void CCuesPageLayout::Layout(const std::vector<std::vector<std::string>>& cueLines,
+void CPrintPageLayout::Layout(const std::vector<std::vector<std::string>>& effectLines,
                              int linesPerPage) {
     pages_.clear();
     const size_t perPage = static_cast<size_t>(std::max(linesPerPage, 1));
     pages_.emplace_back();
     size_t left = perPage;
-    for (size_t cue = 0; cue < cueLines.size(); ++cue) {
-        const auto& lines = cueLines[cue];
-        const int row = static_cast<int>(cue);
+    for (size_t effect = 0; effect < effectLines.size(); ++effect) {
+        const auto& lines = effectLines[effect];
+        const int row = static_cast<int>(effect);
         if (lines.empty()) continue;
         if (lines.size() >= left) {
             // Not on what is left of this page: the next page, and as many
-            // more as a cue longer than a page needs.
+            // more as an effect longer than a page needs.
             if (!pages_.back().empty()) {
                 pages_.emplace_back();
                 left = perPage;
@@ -59,8 +72,14 @@ void CCuesPageLayout::Layout(const std::vector<std::vector<std::string>>& cueLin
     }
 }
 
-const CCuesPageLayout::Page& CCuesPageLayout::GetPage(int page) const {
+const CPrintPageLayout::Page& CPrintPageLayout::GetPage(int page) const {
     static const Page empty;
     if (page < 1 || page > static_cast<int>(pages_.size())) return empty;
     return pages_[static_cast<size_t>(page - 1)];
+}
+
+size_t CPrintPageLayout::GetLineCount() const {
+    size_t lines = 0;
+    for (const Page& page : pages_) lines += page.size();
+    return lines;
 }
