@@ -55,6 +55,9 @@ const Command kCommands[] = {
     {plat::ID_FILE_CLOSE, "Close"},
     {plat::ID_FILE_SAVE, "Save"},
     {plat::ID_FILE_SAVE_AS, "Save As"},
+    {plat::ID_FILE_PRINT, "Print"},
+    {plat::ID_FILE_PRINT_PREVIEW, "Print Preview"},
+    {plat::ID_FILE_PRINT_SETUP, "Print Setup"},
     {ID_FILE_SAVE_ALL, "Save All"},
     {plat::ID_FILE_MRU_FIRST, "recent files"},
     {ID_RECENT_WORKSPACE_FIRST, "recent workspaces"},
@@ -133,7 +136,7 @@ const Command kCommands[] = {
     // Still to come with the windows and dialogs they open: Renumber All
     // Cues, Seek Cue To Time, Patch, Show Control & Triggers, Play Sample
     // Patch, View List/Array/Both, Set Time Code, the Insert and Replace
-    // entries of the effects lists, printing.
+    // entries of the effects lists.
 };
 
 // The keys of the menus, by window kind.
