@@ -35,6 +35,11 @@ bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
     }
     auto state = std::make_shared<ThreadState>();
     state->callback = std::move(callback);
+    // The thread waits on the state's mutex for its first deadline, so holding
+    // that mutex until thread_ and state_ are written keeps the first tick out
+    // until the object is complete: a callback that deletes its own timer
+    // never races these writes.
+    std::unique_lock hold(state->mutex);
     try {
         const std::chrono::milliseconds period(delayMs);
         const auto start = std::chrono::steady_clock::now();
@@ -55,7 +60,7 @@ bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
     } catch (const std::system_error&) {
         return false;
     }
-    state_ = std::move(state);
+    state_ = state;
     return true;
 }
 

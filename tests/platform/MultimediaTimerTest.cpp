@@ -360,4 +360,24 @@ TEST_F(RealTimerTest, KillWaitsForATickInProgress) {
     EXPECT_TRUE(finishedWhenKillReturned);
 }
 
+// A one-shot of 1 ms may fire before Start has returned; its callback
+// deleting the timer must not leave Start writing into freed memory (the
+// sanitizer builds report it when it happens).
+TEST_F(RealTimerTest, AFirstTickThatDeletesItsTimerNeverRacesStart) {
+    for (int round = 0; round < 200; ++round) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool deleted = false;
+        auto* timer = new MultimediaTimer;
+        ASSERT_TRUE(timer->Start(1, false, [&, timer] {
+            delete timer;
+            std::lock_guard lock(mutex);
+            deleted = true;
+            changed.notify_all();
+        }));
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 2s, [&] { return deleted; })) << "round " << round;
+    }
+}
+
 }  // namespace
