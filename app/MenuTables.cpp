@@ -39,10 +39,8 @@ MenuItem FileMenu(bool document) {
     items.push_back(Cmd(ID_FILE_SAVE_WORKSPACE_AS, "Save Wor&kspace As..."));
     items.push_back(Cmd(ID_FILE_CLOSE_WORKSPACE, "Close Wor&kspace"));
     items.push_back(Separator());
-    if (document) {
-        items.push_back(Cmd(plat::ID_FILE_PRINT, "&Print...\tCtrl+P"));
-        items.push_back(Cmd(plat::ID_FILE_PRINT_PREVIEW, "Print Pre&view"));
-    }
+    items.push_back(Cmd(plat::ID_FILE_PRINT, "&Print...\tCtrl+P"));
+    items.push_back(Cmd(plat::ID_FILE_PRINT_PREVIEW, "Print Pre&view"));
     items.push_back(Cmd(plat::ID_FILE_PRINT_SETUP, "P&rint Setup..."));
     items.push_back(Separator());
     items.push_back(Cmd(plat::ID_FILE_MRU_FIRST, "Recent File"));
