@@ -24,6 +24,8 @@
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
 #include "lists/CuesView.h"
+#include "lists/Desktop.h"
+#include "lists/DocumentLookups.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsView.h"
 #include "lists/ViewHints.h"
@@ -317,7 +319,7 @@ void CMainFrame::OnTimer(plat::UINT_PTR id) {
 }
 
 void CMainFrame::WriteAutosaveCopies() {
-    // The documents' autosave copies come with their own part of the program.
+    AutosaveAllDocuments();
 }
 
 void CMainFrame::UpdateClockPane(plat::CmdUI* ui) {

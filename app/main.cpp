@@ -16,12 +16,16 @@
 
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
+#include "engine/core/Effect.h"
+#include "engine/core/EffectList.h"
 #include "engine/sheets/EffectProperty.h"
 #include "platform/audio/JackMessages.h"
 #include "platform/core/Files.h"
+#include "lists/BaseDoc.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DocTemplate.h"
 #include "platform/ui/EventLoop.h"
 #include "platform/ui/SettingsProfile.h"
 
@@ -56,6 +60,23 @@ bool CatchTerminationSignals() {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
     return true;
+}
+
+// What the ready report says of each list document: its title, whether it
+// came back from an autosave copy and is modified, and the files its cues name.
+void ReportDocuments(CKIVApp& app) {
+    for (const auto& docTemplate : app.GetDocTemplates())
+        for (const auto& doc : docTemplate->GetDocuments()) {
+            auto* list = dynamic_cast<CBaseDoc*>(doc.get());
+            if (list == nullptr) continue;
+            std::printf("kiv: document \"%s\"%s%s\n", list->GetTitle().c_str(),
+                        list->m_bRecovered ? " recovered" : "",
+                        list->IsModified() ? " modified" : "");
+            for (int i = 0; list->m_pList != nullptr && i < list->m_pList->GetCount(); ++i)
+                if (CEffect* effect = list->m_pList->GetEffect(i);
+                    effect != nullptr && !effect->m_strFilePath.empty())
+                    std::printf("kiv:   %s\n", effect->m_strFilePath.c_str());
+        }
 }
 
 }  // namespace
@@ -130,6 +151,7 @@ int main(int argc, char** argv) {
                     QWindow* window = main != nullptr ? main->windowHandle() : nullptr;
                     if (window == nullptr || !window->isExposed()) return;
                     std::printf("kiv: ready, %zu documents\n", app.CountDocuments());
+                    ReportDocuments(app);
                     std::fflush(stdout);
                     QApplication::quit();
                 });

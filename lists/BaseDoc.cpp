@@ -10,14 +10,18 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
+#include "engine/devices/Version4Import.h"
+#include "lists/AutosaveWriter.h"
 #include "lists/DocumentLookups.h"
 #include "lists/MessageWnd.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Files.h"
+#include "platform/core/Log.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
+#include "platform/core/UniqueFile.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
@@ -28,6 +32,7 @@ namespace {
 constexpr const char* kProgramVersion = "5.20";
 constexpr const char* kOldCuesHeader = "KIV Windows Application";
 constexpr const char* kOldSoundsHeader = "KIV Sound Effects File";
+constexpr const char* kAutosaveFailed = "Could not autosave file.";
 constexpr const char* kReadOnlyQuestion =
     "Unable to save %s. This file is marked as Read Only.\nDo you want to save it under another "
     "name?";
@@ -62,6 +67,8 @@ CBaseDoc::CBaseDoc() {
 
     AddCommand(plat::ID_FILE_SAVE, [this] { OnFileSave(); });
     AddCommand(plat::ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    AddCommand(ID_LOCATE_FILES, [this] { OnLocateFiles(); });
+    AddUpdate(ID_LOCATE_FILES, [this](plat::CmdUI* ui) { ui->Enable(CanLocateFiles()); });
     AddUpdate(plat::ID_FILE_SAVE, [this](plat::CmdUI* ui) { ui->Enable(IsModified()); });
     AddUpdate(ID_INDICATOR_MODIFIED, [this](plat::CmdUI* ui) {
         ui->SetText(IsModified() ? "*" : "");
@@ -197,11 +204,59 @@ void CBaseDoc::Serialize(plat::Archive& ar) {
     std::string header = ReadPreamble(ar);
     if (m_pList) m_pList->RemoveAll();
     if (IsOldHeader(header)) {
-        ShowOldFileMessage(header);
-        throw plat::ArchiveException(plat::ArchiveException::badTag,
-                                     "a version 4 file cannot be read here");
+        if (header.find("4.00") == std::string::npos) {
+            ShowOldFileMessage(header);
+            return;
+        }
+        bool complete = StartsWith(header, kOldSoundsHeader)
+                            ? (!m_pList || SerializeSoundsVersion4(*m_pList, ar))
+                            : (!m_pList || SerializeCuesVersion4(*m_pList, ar));
+        if (!complete)
+            throw plat::ArchiveException(plat::ArchiveException::endOfFile,
+                                         "the old file ends early");
+        return;
     }
     LoadBody(ar);
+}
+
+bool CBaseDoc::ImportVersion4(plat::Archive& ar, bool sounds, const std::string& path) {
+    DeleteContents();
+    m_pList->RemoveAll();
+    bool complete =
+        sounds ? SerializeSoundsVersion4(*m_pList, ar) : SerializeCuesVersion4(*m_pList, ar);
+    m_strIncompletePath.clear();
+    std::string name = plat::FileNameOf(path);
+    std::string listName = name;
+    if (auto dot = listName.rfind('.'); dot != std::string::npos) listName.erase(dot);
+    m_pList->SetName(listName);
+    // Effects that cannot play here (old drive-letter paths) carry their marks.
+    m_pList->IntegrityCheck();
+    // Untitled under the old file's name: a save asks where, so the old file
+    // is never replaced by the new format unasked.
+    m_bImported = true;
+    SetModifiedFlag(true);
+    std::string text = WithPath(
+        "%s was imported from a version 4 file. It is open untitled: save it to keep it in the "
+        "current format. The old file is not changed.",
+        path);
+    if (!complete)
+        text += plat::Format("\nThe file ends early: the %d entries read before its end are open.",
+                             m_pList->GetCount() - (sounds ? 0 : 1));
+    plat::MessageBox(
+        text, "KIV",
+        plat::MB_OK | (complete ? plat::MB_ICONINFORMATION : plat::MB_ICONEXCLAMATION));
+    UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    return true;
+}
+
+void CBaseDoc::SetPathName(const std::string& path, bool addToRecentList) {
+    if (m_bImported) {
+        // The old file's name, without its path.
+        m_bImported = false;
+        SetTitle(plat::FileNameOf(path));
+        return;
+    }
+    plat::Document::SetPathName(path, addToRecentList);
 }
 
 void CBaseDoc::LoadBody(plat::Archive& ar) {
@@ -241,14 +296,19 @@ bool CBaseDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
     if (old) {
-        if (header.find("4.00") == std::string::npos)
+        if (header.find("4.00") == std::string::npos) {
             ShowOldFileMessage(header);
-        else
-            plat::MessageBox(WithPath("%s is a version 4 file. This version of KIV cannot import "
-                                      "version 4 files; nothing was opened.",
-                                      path),
-                             "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-        return false;
+            return false;
+        }
+        // An old sound effects file is an effects list, an old cue file a
+        // cue list: neither opens as the other kind.
+        bool sounds = StartsWith(header, kOldSoundsHeader);
+        if (!m_pList || sounds != (m_pList->GetKind() == CEffectList::LIST_EFFECTS)) {
+            plat::MessageBox(WithPath("%s is not a valid KIV Document", path), "KIV",
+                             plat::MB_OK | plat::MB_ICONEXCLAMATION);
+            return false;
+        }
+        return ImportVersion4(*archive, sounds, path);
     }
 
     // The same archive goes on past the preamble: the file is read once.
@@ -301,8 +361,73 @@ bool CBaseDoc::OnSaveDocument(const std::string& path) {
 
 void CBaseDoc::DeleteAutosaveFile() {
     if (m_strAutosavePath.empty()) return;
-    std::remove(m_strAutosavePath.c_str());
+    // Through the writer: a copy still being written must not come back.
+    CAutosaveWriter::Instance().Discard(m_strAutosavePath);
     m_strAutosavePath.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Autosave and show integrity
+
+std::string CBaseDoc::AutosaveFolder() {
+    plat::Profile& profile = plat::GetProfile();
+    std::string folder = profile.GetProfileString("Settings", "DirectoryAutosave", "");
+    if (folder.empty()) {
+        // The user's own data, never the program's folder (which a user may not write).
+        folder = plat::JoinPath(plat::DataFolder(), "Autosave");
+        profile.WriteProfileString("Settings", "DirectoryAutosave", folder);
+    }
+    return folder;
+}
+
+plat::BOOL CBaseDoc::Autosave(const std::string& header, const std::string& prefix) {
+    if (!IsModified()) return plat::TRUE;
+    WaitCursor wait;
+    if (m_strAutosavePath.empty()) {
+        std::string folder = AutosaveFolder();
+        plat::MakeFolders(folder);
+        std::string path;
+        if (plat::CreateUniqueFile(folder, prefix, "asd", path) < 0) {
+            ShowStatusMessage(kAutosaveFailed);
+            return plat::FALSE;
+        }
+        m_strAutosavePath = path;
+    }
+    // The snapshot, on this thread; the writer puts it on disk.
+    std::vector<uint8_t> bytes;
+    {
+        plat::Archive ar(plat::Archive::store, bytes);
+        ar << header;
+        ar << plat::BYTE(0x1A);
+        ar << GetTitle();
+        WriteHeader(ar);
+        ar << plat::BYTE(0x2C);
+        WriteVersion(ar);
+        ar << plat::BYTE(0x1A);
+        if (m_pList) m_pList->Serialize(ar);
+    }
+    CAutosaveWriter::Instance().Write(m_strAutosavePath, std::move(bytes),
+                                      m_pMessageWnd ? m_pMessageWnd->GetSafeHwnd() : 0);
+    return plat::TRUE;
+}
+
+void CBaseDoc::OnAutosaveWritten(unsigned serial) {
+    CAutosaveWriter::Result result;
+    if (!CAutosaveWriter::Instance().TakeResult(serial, result)) return;
+    if (result.ok) {
+        ShowStatusMessage(WithPath("Backed-up %s.", result.path));
+    } else {
+        // The previous copy, if any, is still in place.
+        plat::log::Warn("autosave of " + GetTitle() + " failed: " + result.error);
+        ShowStatusMessage(kAutosaveFailed);
+    }
+}
+
+plat::BOOL CBaseDoc::CheckIntegrity() {
+    RevalidateEffects();
+    if (!m_pList) return plat::TRUE;
+    WaitCursor wait;
+    return m_pList->IntegrityCheck() == 1 ? plat::TRUE : plat::FALSE;
 }
 
 // ---------------------------------------------------------------------------

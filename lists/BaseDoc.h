@@ -31,6 +31,8 @@ struct CPrintAttributes;
 
 // Command id of the frame caption's modified indicator.
 constexpr plat::UINT ID_INDICATOR_MODIFIED = 32869;
+// The Locate Files command of both list kinds.
+constexpr plat::UINT ID_LOCATE_FILES = 32935;
 
 class CBaseDoc : public plat::Document {
 public:
@@ -71,6 +73,9 @@ public:
     bool SaveModified() override;
     bool DoSave(const std::string& path, bool replace = true) override;
     bool DoFileSave() override;
+    // The path of a document imported from an old file is not kept: it
+    // stays untitled under the old file's name.
+    void SetPathName(const std::string& path, bool addToRecentList = true) override;
 
     // File Save and File Save As.
     void OnFileSave();
@@ -113,8 +118,32 @@ public:
     // nothing; a last line without a break is not counted.
     static int CountPrintLines(const std::string& text, int width);
 
+    // Writes the autosave copy of a modified document: the snapshot is taken
+    // now, the file is written by the autosave writer, and the status text
+    // ("Backed-up %s." or "Could not autosave file.") follows when the write
+    // has ended. TRUE when nothing was to be written or the write is on its
+    // way; FALSE when the copy's file could not be made.
+    plat::BOOL Autosave(const std::string& header, const std::string& prefix);
+    // The document kind's autosave: its header text and file-name prefix.
+    virtual plat::BOOL Autosave() { return plat::TRUE; }
+    // The status line of a finished autosave write (WM_AUTOSAVE_WRITTEN).
+    void OnAutosaveWritten(unsigned serial);
     // Deletes the autosave copy, if any, and forgets its path.
     void DeleteAutosaveFile();
+    // The autosave folder: `Settings`\`DirectoryAutosave`, or when that is
+    // empty the user's data folder, which is then written into the setting.
+    static std::string AutosaveFolder();
+
+    // Show integrity: trigger effects describe themselves again, then every
+    // effect says whether it can play (those that cannot carry their error
+    // flag, which the views mark). TRUE when every effect can.
+    plat::BOOL CheckIntegrity();
+
+    // Locate Files: finds the wave and MIDI files of the list that are not
+    // where the cues say and runs the dialogs that find them. Allowed on the
+    // edit desktop when the list holds more than its end-of-show row.
+    void OnLocateFiles();
+    bool CanLocateFiles() const;
 
     CEffectList* GetList() const { return m_pList; }
     CMessageWnd* GetMessageWnd() const { return m_pMessageWnd; }
@@ -157,6 +186,12 @@ private:
     // The read-only question for `path`: -1 when the file is not read-only,
     // else 1 when Yes led to a save and 0 otherwise (nothing written).
     int AskReadOnly(const std::string& path);
+
+    // Reads an old file behind its header into the list; the document comes
+    // back untitled and modified, and the operator is told.
+    bool ImportVersion4(plat::Archive& ar, bool sounds, const std::string& path);
+    // Set while an old file is opened, until the framework names the document.
+    bool m_bImported = false;
 
     // The path of a file opened incompletely, until the operator agrees to
     // overwrite it or the document is saved elsewhere.

@@ -660,3 +660,7 @@ void CCuesDoc::RegisterHandlers() {
         ui->SetRadio(ui->m_nID == marked);
     });
 }
+
+plat::BOOL CCuesDoc::Autosave() {
+    return CBaseDoc::Autosave("KIV v5.20 Autosave Cues file", "~q");
+}

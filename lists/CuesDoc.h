@@ -55,6 +55,8 @@ public:
     int SelectCueInArrayView(int index);
     void RedrawCueRow(int index);
     void ShowStatusMessage(const std::string& text) override;
+    // The autosave copy with this kind's header and file-name prefix.
+    plat::BOOL Autosave() override;
 
     // Running cues. The end-of-show row is never cued, played or sought.
     plat::BOOL CueOnly(int index);

@@ -16,6 +16,7 @@
 #include "lists/IntegrityNotice.h"
 #include "lists/Hints.h"
 #include "lists/PrintAttributes.h"
+#include "lists/IntegrityNoticeDlg.h"
 #include "lists/ProgramServices.h"
 #include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
@@ -436,7 +437,7 @@ bool CCuesView::CheckIntegrity(std::string* message) {
     bool passed;
     {
         WaitCursor wait;
-        passed = doc->GetList()->IntegrityCheck() == 1;
+        passed = doc->CheckIntegrity() == plat::TRUE;
     }
     const std::string title = doc->GetTitle();
     std::string text;
@@ -457,15 +458,9 @@ void CCuesView::ShowIntegrityFailure() {
     if (m_pIntegrityNotice) delete m_pIntegrityNotice.data();
     CCuesDoc* doc = GetCuesDoc();
     const std::string title = doc ? doc->GetTitle() : std::string();
-    auto* notice =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Integrity Check Failure"),
-                        QString::fromStdString(
-                            IntegrityFailureText(title, doc ? doc->GetList() : nullptr, true)),
-                        QMessageBox::Ok, this);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setModal(false);
-    m_pIntegrityNotice = notice;
-    notice->show();
+    m_pIntegrityNotice = new CIntegrityNoticeDlg(
+        "Integrity Check Failure",
+        IntegrityFailureText(title, doc ? doc->GetList() : nullptr, true), this);
 }
 
 // ---------------------------------------------------------------------------

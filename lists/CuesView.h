@@ -31,6 +31,7 @@
 #include "lists/PrintPageLayout.h"
 #include "platform/ui/Printing.h"
 
+class CIntegrityNoticeDlg;
 class CEffectDragData;
 class CCuesDoc;
 class CCuesViewModel;
@@ -192,7 +193,7 @@ private:
 
     CCuesViewModel* m_pCuesModel = nullptr;
     CListPrinting m_printing;
-    QPointer<QMessageBox> m_pIntegrityNotice;
+    QPointer<CIntegrityNoticeDlg> m_pIntegrityNotice;
     std::array<bool, COLUMN_COUNT> m_bShown{true, false, false, false, true};
     std::array<int, COLUMN_COUNT> m_nWidths{-1, -1, -1, -1, -1};
     std::array<plat::COLORREF, COLUMN_COUNT> m_colors{};

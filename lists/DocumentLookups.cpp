@@ -1,5 +1,8 @@
 #include "lists/DocumentLookups.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/EffectEngine.h"
 #include "lists/BaseDoc.h"
 #include "platform/ui/App.h"
@@ -19,4 +22,16 @@ void RevalidateEffectsInAllDocuments() {
 
 void RefreshEngineDescription() {
     if (CEffectEngine* engine = GetEffectEngine()) engine->RefreshDescription();
+}
+
+void AutosaveAllDocuments() {
+    plat::WinApp* app = plat::GetApp();
+    if (!app) return;
+    std::vector<CBaseDoc*> docs;
+    for (const auto& docTemplate : app->GetDocTemplates())
+        for (const auto& doc : docTemplate->GetDocuments())
+            if (auto* listDoc = dynamic_cast<CBaseDoc*>(doc.get());
+                listDoc && std::find(docs.begin(), docs.end(), listDoc) == docs.end())
+                docs.push_back(listDoc);
+    for (CBaseDoc* doc : docs) doc->Autosave();
 }

@@ -10,3 +10,7 @@ void RevalidateEffectsInAllDocuments();
 // Lets the engine describe the effects of every registered list again.
 // Nothing without an engine.
 void RefreshEngineDescription();
+
+// Every open list document writes its autosave copy (cue lists and effects
+// lists each with their own header and prefix).
+void AutosaveAllDocuments();

@@ -85,3 +85,7 @@ void CEffectsDoc::SortByDescription() {
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, HINT_REFRESH_ALL);
 }
+
+plat::BOOL CEffectsDoc::Autosave() {
+    return CBaseDoc::Autosave("KIV v5.20 Autosave Effects file", "~s");
+}

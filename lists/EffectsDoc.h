@@ -21,6 +21,8 @@ public:
 
     // Every effects list view shows the text in its frame's status bar.
     void ShowStatusMessage(const std::string& text) override;
+    // The autosave copy with this kind's header and file-name prefix.
+    plat::BOOL Autosave() override;
     // Redraws the effect's row in every effects list view; FALSE when the
     // effect is not in the list.
     plat::BOOL RedrawEffect(CEffect* effect) override;

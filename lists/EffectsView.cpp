@@ -26,6 +26,7 @@
 #include "lists/EffectsViewModel.h"
 #include "lists/Hints.h"
 #include "lists/PrintAttributes.h"
+#include "lists/IntegrityNoticeDlg.h"
 #include "lists/ProgramServices.h"
 #include "lists/RemovalQuestion.h"
 #include "lists/SharedFunctions.h"
@@ -697,7 +698,7 @@ bool CEffectsView::CheckIntegrity(std::string* message) {
     bool passed;
     {
         WaitCursor wait;
-        passed = list->IntegrityCheck() == 1;
+        passed = doc->CheckIntegrity() == plat::TRUE;
     }
     std::string title = doc->GetTitle();
     std::string text;
@@ -718,14 +719,8 @@ void CEffectsView::ShowIntegrityFailure() {
     if (m_pIntegrityNotice) delete m_pIntegrityNotice.data();
     CEffectsDoc* doc = GetDocument();
     std::string title = doc ? doc->GetTitle() : std::string();
-    auto* notice =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Integrity Check Failure"),
-                        QString::fromStdString(IntegrityFailureText(title, List(), false)),
-                        QMessageBox::Ok, this);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setModal(false);
-    m_pIntegrityNotice = notice;
-    notice->show();
+    m_pIntegrityNotice = new CIntegrityNoticeDlg(
+        "Integrity Check Failure", IntegrityFailureText(title, List(), false), this);
 }
 
 // ---------------------------------------------------------------------------

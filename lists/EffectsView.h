@@ -35,6 +35,7 @@ class CEffectsDoc;
 class CEffectsFrm;
 class CEffectsViewModel;
 class QMessageBox;
+class CIntegrityNoticeDlg;
 class QMimeData;
 
 // Command ids of the effects list view.
@@ -172,7 +173,7 @@ private:
 
     CEffectsViewModel* m_pRowsModel = nullptr;
     CListPrinting m_printing;
-    QPointer<QMessageBox> m_pIntegrityNotice;
+    QPointer<CIntegrityNoticeDlg> m_pIntegrityNotice;
     bool m_bDragging = false;
     uint64_t m_lastStatusTime = 0;
     std::vector<int> m_columnWidths{-1, -1};

@@ -3,6 +3,7 @@
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
+#include "lists/AutosaveWriter.h"
 #include "lists/BaseDoc.h"
 #include "lists/DocumentLookups.h"
 
@@ -96,6 +97,9 @@ plat::LRESULT CMessageWnd::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::
         case WM_LIST_ADVANCE:
             if (doc) doc->OnListAdvance();
             return 1;
+        case WM_AUTOSAVE_WRITTEN:
+            if (doc) doc->OnAutosaveWritten(static_cast<unsigned>(wParam));
+            return 0;
         case WM_LIST_CHANGED:
             if (doc) doc->OnListChanged();
             return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "platform/core/UniqueFile.h"
 #include "platform/ui/LogFont.h"
 
 // The font text: the fourteen fields in order, joined by commas, such as
@@ -18,30 +19,12 @@ void LogFontToString(std::string& text, const plat::LOGFONT& lf);
 // resolved to an installed family only when a QFont is made of it.
 void StringToLogFont(plat::LOGFONT& lf, const std::string& text);
 
-// The part of the UTC time the unique names start from (month 1..12).
-struct UniqueFileStart {
-    int month;
-    int minute;
-    int millisecond;
-};
-UniqueFileStart UtcUniqueFileStart();
-constexpr int kUniqueFileCycle = 61439;
-
-struct UniqueFileNaming {
-    std::function<UniqueFileStart()> now = UtcUniqueFileStart;
-    int cycle = kUniqueFileCycle;  // numbers run modulo this
-};
-
-// Creates a new empty file named folder/prefix + n as four or more lower-case
-// hexadecimal digits + "." + extension, with n the first number, counting up
-// from (minute * millisecond + month) mod cycle, whose name is free. A
-// separator is appended to the folder unless it ends with "/" or "\".
-// Returns n with the name in `path`. Returns -1 with `path` empty, and the
-// reason in `error` when given, when every name of the cycle exists or the
-// file cannot be created (folder missing, no permission, disk full).
-int CreateUniqueFile(const std::string& folder, const std::string& prefix,
-                     const std::string& extension, std::string& path, std::string* error = nullptr,
-                     const UniqueFileNaming& naming = {});
+// Unique file names (used by autosave) are the platform layer's.
+using plat::CreateUniqueFile;
+using plat::kUniqueFileCycle;
+using plat::UniqueFileNaming;
+using plat::UniqueFileStart;
+using plat::UtcUniqueFileStart;
 
 // The path without its extension: cut at the last "." of the last component
 // (a "." in a folder name does not count); the whole path when there is none.

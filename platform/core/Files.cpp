@@ -45,7 +45,9 @@ std::string XdgFolder(const char* variable, const char* fallback) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
+bool WriteTemporaryFile(const std::string& path, const void* data, size_t size,
+                        std::string& temporary, std::string* error) {
+    temporary.clear();
     std::string folder = FolderOf(path);
     std::string templ = JoinPath(folder.empty() ? "." : folder, "." + FileNameOf(path) + ".XXXXXX");
     std::vector<char> name(templ.begin(), templ.end());
@@ -56,7 +58,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
         return false;
     }
     // Keep the target's permissions when it exists; mkstemp makes 0600.
-    struct stat st{};
+    struct stat st {};
     mode_t mode = 0644;
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     ::fchmod(fd, mode);
@@ -67,16 +69,28 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
     if (!ok) {
         ::unlink(name.data());
         SetError(error, "Cannot write " + path, err);
         return false;
     }
+    temporary = name.data();
     return true;
+}
+
+bool CommitTemporaryFile(const std::string& temporary, const std::string& path,
+                         std::string* error) {
+    if (::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    int err = errno;
+    ::unlink(temporary.c_str());
+    SetError(error, "Cannot write " + path, err);
+    return false;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
+    std::string temporary;
+    return WriteTemporaryFile(path, data, size, temporary, error) &&
+           CommitTemporaryFile(temporary, path, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* error) {
@@ -86,7 +100,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
         SetError(error, "Cannot open " + path, errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         int err = errno ? errno : EISDIR;
         ::close(fd);
@@ -113,7 +127,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(NormalizeSeparators(path).c_str(), &st) == 0 &&
            S_ISREG(st.st_mode);
 }
@@ -159,8 +173,15 @@ std::string ProgramFolder() {
     return exe.parent_path().string();
 }
 
-std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
-std::string StateFolder() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
+std::string ConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+std::string StateFolder() {
+    return XdgFolder("XDG_STATE_HOME", "/.local/state");
+}
+std::string DataFolder() {
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
 
 bool MakeFolders(const std::string& path) {
     std::error_code ec;

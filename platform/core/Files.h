@@ -12,6 +12,14 @@ namespace plat {
 // renames it over the target. On failure the old file is left as it was.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
                      std::string* error = nullptr);
+// The two halves of WriteFileAtomic, for a writer that decides in between
+// whether the file is still wanted: the first writes and flushes a temporary
+// file beside `path` and names it in `temporary`; the second renames it over
+// `path` (and removes it when that fails). Remove an unwanted one yourself.
+bool WriteTemporaryFile(const std::string& path, const void* data, size_t size,
+                        std::string& temporary, std::string* error = nullptr);
+bool CommitTemporaryFile(const std::string& temporary, const std::string& path,
+                         std::string* error = nullptr);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
                    std::string* error = nullptr);
 bool FileExists(const std::string& path);
@@ -32,6 +40,8 @@ std::string ProgramFolder();
 // $XDG_CONFIG_HOME/Lumbrik/KIV and $XDG_STATE_HOME/Lumbrik/KIV, created on demand.
 std::string ConfigFolder();
 std::string StateFolder();
+// $XDG_DATA_HOME/Lumbrik/KIV, created on demand: the user's own data.
+std::string DataFolder();
 bool MakeFolders(const std::string& path);
 
 }  // namespace plat

@@ -558,6 +558,55 @@ void WorkspaceSeeds() {
     Save("workspace", "empty", empty.bytes);
 }
 
+// ---------------------------------------------------------------------------
+// Version-4 files behind their header, and the companion file.
+
+struct Old : kivtest::ByteFixture<Old> {
+    Old& Zeros(size_t n) {
+        for (size_t i = 0; i < n; ++i) U8(0);
+        return *this;
+    }
+    // A cue record: four texts, act, scene and page, the 74-byte block.
+    Old& Cue(uint16_t kind, std::string_view description, uint16_t track = 0) {
+        Text("1").Text("C:\\SOUNDS\\A.WAV").Text(description).Text("notes");
+        Raw("ACT1").U8(0).Raw("SCN").Zeros(2).Raw("PAGE5");
+        U16(kind).U16(0).U16(7).U32(0).U32(0x40060000);  // 2.75 seconds
+        U32(0).U16(track).U16(1).U16(2).U16(3).Zeros(6);
+        Raw("D:").Zeros(30);
+        return U16(1).U16(0).U16(1).U16(2).U16(3);
+    }
+    Old& Sound(uint16_t kind, std::string_view description, uint16_t track = 0) {
+        U16(kind).Text("rain.wav").Text(description);
+        return U16(track).U16(1).U16(2).U16(3).U32(2750).U16(0).Text("E:");
+    }
+};
+
+void Version4Seeds() {
+    Old empty;
+    empty.U8(0).U8(0).U16(0);  // no companion part; one byte, no records
+    Save("version4_cues", "empty", empty.bytes);
+    Old every;
+    every.U8(10).U16(2).U16(3).U16(1).U16(4).U16(0);  // companion: record 3 -> 1, 4 -> 0
+    every.U8(0x55).U16(12);
+    for (uint16_t kind : {1, 9, 2, 6, 8, 3, 4, 5, 7, 10, 100, 0}) every.Cue(kind, "fx\t1", 3);
+    Save("version4_cues", "every-kind", every.bytes);
+    Old cut = every;
+    cut.bytes.resize(cut.bytes.size() - 40);
+    Save("version4_cues", "cut-short", cut.bytes);
+
+    Old sounds;
+    sounds.U8(0x55).U16(7);
+    for (uint16_t kind : {1, 2, 3, 4, 10, 5, 0}) sounds.Sound(kind, "rain\tlight", kind == 3 ? 0 : 2);
+    Save("version4_sounds", "every-kind", sounds.bytes);
+    Old soundsCut = sounds;
+    soundsCut.bytes.resize(soundsCut.bytes.size() - 5);
+    Save("version4_sounds", "cut-short", soundsCut.bytes);
+
+    Save("spc_file", "two-entries", Old().U16(2).U16(3).U16(1).U16(4).U16(0).bytes);
+    Save("spc_file", "cut-short", Old().U16(3).U16(1).U16(2).U16(5).bytes);
+    Save("spc_file", "empty", Bytes{});
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: kiv_fuzz_seeds FOLDER\n");
@@ -573,5 +622,6 @@ int main(int argc, char** argv) {
     MciSeeds();
     CueSeeds();
     WorkspaceSeeds();
+    Version4Seeds();
     return g_failures == 0 ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -55,6 +56,11 @@
 #include "lists/EffectsView.h"
 #include "lists/PrintDialogEx.h"
 #include "lists/PrintOptionsDlg.h"
+#include "lists/FileNotFoundDlg.h"
+#include "lists/IntegrityNoticeDlg.h"
+#include "lists/LocateFileDlg.h"
+#include "lists/LocateFilesDlg.h"
+#include "lists/MissingFilesDlg.h"
 #include "platform/audio/NullDevice.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/App.h"
@@ -745,6 +751,50 @@ bool SnapPrintPreview(const QString& path) {
     SetProfile(nullptr);
     return ok;
 #endif
+// A small tree of sound files, for the locate dialogs to search.
+QString SoundTree(QTemporaryDir& dir) {
+    for (const char* f : {"Act 1/thunder.wav", "Act 1/rain.wav", "Act 2/thunder.wav",
+                          "Act 2/Storm/THUNDER.WAV", "Interval/music.mid"}) {
+        QString path = dir.filePath(f);
+        QDir().mkpath(QFileInfo(path).path());
+        std::ofstream(path.toStdString()) << std::string(size_t(48000) + std::strlen(f), 'x');
+    }
+    return dir.path();
+}
+
+bool SnapLocateFile(const QString& path) {
+    QTemporaryDir dir;
+    plat::MemoryProfile profile;
+    plat::SetProfile(&profile);
+    profile.WriteProfileString("LocateFile", "Directory", SoundTree(dir).toStdString());
+    bool ok;
+    {
+        CLocateFileDlg dialog("thunder.wav");
+        dialog.FindNow();
+        dialog.WaitForSearch();
+        ok = Snap(&dialog, path);
+    }
+    plat::SetProfile(nullptr);
+    return ok;
+}
+
+bool SnapLocateFiles(const QString& path) {
+    QTemporaryDir dir;
+    plat::MemoryProfile profile;
+    plat::SetProfile(&profile);
+    profile.WriteProfileString("LocateFile", "Directory", SoundTree(dir).toStdString());
+    bool ok;
+    {
+        std::vector<std::string> missing = {"C:\\SHOW\\THUNDER.WAV", "C:\\SHOW\\RAIN.WAV",
+                                            "C:\\SHOW\\MUSIC.MID", "C:\\SHOW\\CROWD.WAV"};
+        std::vector<std::string> results;
+        CLocateFilesDlg dialog(missing, results);
+        dialog.FindNow();
+        dialog.WaitForSearch();
+        ok = Snap(&dialog, path);
+    }
+    plat::SetProfile(nullptr);
+    return ok;
 }
 
 }  // namespace
@@ -918,6 +968,34 @@ int main(int argc, char** argv) {
          }},
         {"print-preview", SnapPrintPreview},
         {"cue-list-view", SnapCueList},
+        {"integrity-notice",
+         [](const QString& path) {
+             auto* notice = new CIntegrityNoticeDlg(
+                 "Integrity Check Failure",
+                 "Act One.kiv has FAILED show integrity. Some cues are no longer valid and are "
+                 "marked with black Xs. Please verify them. You may also attempt to locate "
+                 "missing files by selecting from the Main menu, either Cues | Locate Files or "
+                 "Effects | Locate Files.",
+                 nullptr);
+             bool ok = Snap(notice, path);
+             notice->close();
+             return ok;
+         }},
+        {"missing-files",
+         [](const QString& path) {
+             CMissingFilesDlg dialog({"C:\\SHOW\\THUNDER.WAV", "C:\\SHOW\\RAIN.WAV",
+                                      "/media/show/Interval/music.mid"});
+             return Snap(&dialog, path);
+         }},
+        {"locate-file", SnapLocateFile},
+        {"locate-files", SnapLocateFiles},
+        {"find-file",
+         [](const QString& path) {
+             CFileNotFoundDlg dialog(
+                 "File /home/op/shows/Act One.kiv was not found. You may attempt to find it "
+                 "yourself.");
+             return Snap(&dialog, path);
+         }},
         {"color-button",
          [](const QString& path) {
              CColorButton button;

@@ -102,10 +102,9 @@ TEST_F(DocumentFiles, StoredFilesStartWithThePreambleThenTheListRecord) {
 // Opening
 
 TEST_F(DocumentFiles, OpeningChecksTheHeaderAndLoadsAnyVersion) {
-    Record old3, old4, foreign, cues, empty, headerOnly;
+    Record old3, foreign, cues, empty, headerOnly;
     headerOnly.Text("KIV Sound Effects").U8(0x2C);
     old3.Text("KIV Windows Application 3.10").U8(0);
-    old4.Text("KIV Sound Effects File 4.00").U8(0);
     foreign.Text("Some Other Program").U8(0x2C).Double(5.2).U8(0x1A);
     cues.Preamble("KIV Cues").ListHeader("Show", 0);
     const std::string kNotValid = " is not a valid KIV Document";
@@ -126,7 +125,6 @@ TEST_F(DocumentFiles, OpeningChecksTheHeaderAndLoadsAnyVersion) {
         {"short.sou", Bytes{0x11, 'K', 'I'}, false, {}, "%PATH%" + kNotValid},
         {"header-only.sou", headerOnly.bytes, false, {}, "Unable to read %PATH%: "},
         {"old3.dat", old3.bytes, false, {}, "File is older than version 4.0."},
-        {"old4.dat", old4.bytes, false, {}, "%PATH% is a version 4 file."},
         {"missing.sou", empty.bytes, false, {}, "Unable to open %PATH%."},
     };
     for (const Case& c : cases) {
