@@ -146,14 +146,17 @@ int main(int argc, char** argv) {
             if (const char* ready = std::getenv("KIV_EXIT_WHEN_READY");
                 ready != nullptr && std::string(ready) == "1") {
                 auto* poll = new QTimer(&qapp);
-                QObject::connect(poll, &QTimer::timeout, &qapp, [&app] {
+                QObject::connect(poll, &QTimer::timeout, &qapp, [&app, poll] {
                     CMainFrame* main = app.GetMainFrame();
                     QWindow* window = main != nullptr ? main->windowHandle() : nullptr;
                     if (window == nullptr || !window->isExposed()) return;
                     std::printf("kiv: ready, %zu documents\n", app.CountDocuments());
                     ReportDocuments(app);
                     std::fflush(stdout);
-                    QApplication::quit();
+                    // Once, and without the closing questions a modified
+                    // document would ask.
+                    poll->stop();
+                    QApplication::exit(0);
                 });
                 poll->start(1);
             }
