@@ -3,6 +3,7 @@
 // and the File menu's workspace commands.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "lists/CuesView.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsView.h"
+#include "lists/FileNotFoundDlg.h"
 #include "platform/core/Archive.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
@@ -69,15 +71,14 @@ std::vector<plat::Document*> OpenDocuments() {
     return docs;
 }
 
-// Message-box answers standing in for the file-not-found dialog's buttons.
+// The Find File dialog, then an open-file dialog for the search.
 class MessageBoxMissingDocumentPrompt : public CMissingDocumentPrompt {
 public:
     int AskMissingFile(const std::string& text) override {
-        int answer = plat::MessageBox(
-            text + "\n\nYes: find it and every further missing file. No: find this file. "
-                   "Cancel: skip it.",
-            "Find File", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
-        return answer == plat::IDYES ? kFindAll : answer == plat::IDNO ? kFind : kSkip;
+        int answer = ShowFileNotFound(text, QApplication::activeWindow());
+        return answer == CFileNotFoundDlg::kFindAll ? kFindAll
+               : answer == plat::IDOK               ? kFind
+                                                    : kSkip;
     }
     bool SearchFile(const std::string& name, const std::string& folder,
                     std::string& chosen) override {
