@@ -68,12 +68,16 @@ CLocateFileDlg::CLocateFileDlg(const std::string& fileName, QWidget* parent)
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("File name:"), this), 0, 0);
     grid->addWidget(name, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Look in:"), this), 1, 0);
+    auto* lookIn = new QLabel(QStringLiteral("&Look in:"), this);
+    lookIn->setBuddy(m_placeList);
+    grid->addWidget(lookIn, 1, 0);
     grid->addWidget(m_placeList, 1, 1);
     grid->addWidget(m_browse, 1, 2);
     grid->addWidget(m_folderText, 2, 1, 1, 2);
     grid->addWidget(m_subfolders, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Found:"), this), 4, 0);
+    auto* found = new QLabel(QStringLiteral("&Found:"), this);
+    found->setBuddy(m_found);
+    grid->addWidget(found, 4, 0);
     grid->addWidget(m_searchText, 4, 1, 1, 2);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {m_findNow, m_stop}) side->addWidget(b);

@@ -60,10 +60,14 @@ CLocateFilesDlg::CLocateFilesDlg(const std::vector<std::string>& missing,
     m_counts->hide();  // until the first search
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("&Locate:"), this), 0, 0);
+    auto* locate = new QLabel(QStringLiteral("&Locate:"), this);
+    locate->setBuddy(m_name);
+    grid->addWidget(locate, 0, 0);
     grid->addWidget(m_name, 0, 1);
     grid->addWidget(m_fileOf, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&Look in:"), this), 1, 0);
+    auto* lookIn = new QLabel(QStringLiteral("&Look in:"), this);
+    lookIn->setBuddy(m_placeList);
+    grid->addWidget(lookIn, 1, 0);
     grid->addWidget(m_placeList, 1, 1);
     grid->addWidget(m_browse, 1, 2);
     grid->addWidget(m_folderText, 2, 1, 1, 2);
