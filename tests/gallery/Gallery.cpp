@@ -751,6 +751,8 @@ bool SnapPrintPreview(const QString& path) {
     SetProfile(nullptr);
     return ok;
 #endif
+}
+
 // A small tree of sound files, for the locate dialogs to search.
 QString SoundTree(QTemporaryDir& dir) {
     for (const char* f : {"Act 1/thunder.wav", "Act 1/rain.wav", "Act 2/thunder.wav",
