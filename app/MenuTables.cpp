@@ -4,7 +4,6 @@
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
 #include "lists/CuesView.h"
-#include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsView.h"
 #include "platform/ui/CmdTarget.h"
@@ -70,8 +69,6 @@ MenuItem InsertMenu() {
 
 MenuItem ShowMenu() {
     return Popup("&Show", {Cmd(ID_PANIC, "&Panic\tEsc"), Separator(),
-                           Cmd(ID_CUES_INTEGRITY, "Check Show &Integrity"),
-                           Cmd(ID_CHECK_EFFECTS_INTEGRITY, "Check &Effects Integrity"),
                            Cmd(ID_LOCATE_FILES, "&Locate Files...")});
 }
 
