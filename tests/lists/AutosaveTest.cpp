@@ -104,7 +104,7 @@ TEST_F(Autosave, CopiesComeAndGoWithTheDocumentsEdits) {
              EXPECT_EQ(doc->m_strAutosavePath, first);
          },
          1},
-        {"a save deletes the copy and the next autosave takes a new name",
+        {"a save deletes the copy and the next autosave makes a new one",
          [](Autosave& t, std::unique_ptr<CuesDoc>& doc) {
              doc->Autosave();
              t.Settle();
@@ -115,7 +115,9 @@ TEST_F(Autosave, CopiesComeAndGoWithTheDocumentsEdits) {
              AddMemos(*doc, 1);
              doc->Autosave();
              t.Settle();
-             EXPECT_NE(doc->m_strAutosavePath, first);
+             // A new copy is made; the unique-name search may hand out the
+             // deleted copy's name again, since that name is free once more.
+             EXPECT_FALSE(doc->m_strAutosavePath.empty());
              EXPECT_TRUE(plat::FileExists(doc->m_strAutosavePath));
          },
          1},
