@@ -49,19 +49,15 @@ int CueKindType(int kind) {
     }
 }
 
-// Effects lists hold no control effects.
+// Effects lists hold no control effects: the sound kinds of a cue file.
 int SoundKindType(int kind) {
     switch (kind) {
         case 1:
-            return EFFECT_WAVE;
         case 2:
-            return EFFECT_MIDI_SEQUENCE;
         case 3:
-            return EFFECT_CD;
         case 4:
-            return EFFECT_MIDI_COMMAND;
         case 10:
-            return EFFECT_MCI;
+            return CueKindType(kind);
         default:
             return 0;
     }
