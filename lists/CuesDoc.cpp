@@ -162,8 +162,15 @@ plat::BOOL CCuesDoc::GoCueNumber(const std::string& text) {
         Advance();
         return 1;
     }
-    int index = GotoCueNumber(text);
-    if (index == -1) return 0;
+    // Only a cue that carries this number is GOne: the next higher cue (or
+    // the end of the show) would start a cue the operator did not ask for.
+    CEffect* cue = FindCueByNumber(text);
+    if (!cue) {
+        ShowStatusMessage("GO - No cue is numbered " + text + ".");
+        return 0;
+    }
+    int index = m_pList->GetIndex(cue);
+    SelectCue(index);
     Go(index);
     Advance();
     return 1;

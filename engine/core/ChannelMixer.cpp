@@ -46,8 +46,10 @@ void CChannel::Serialize(plat::Archive& ar) {
         ar >> assign >> gang >> left >> right;
         SetAssign(assign);
         SetGang(gang);
-        SetLeft(left);
-        SetRight(right);
+        // A level outside 0..10000 from a damaged or foreign file would reach
+        // the devices and the MIDI velocity scaling unchecked.
+        SetLeft(ClampLevel(left));
+        SetRight(ClampLevel(right));
     }
 }
 

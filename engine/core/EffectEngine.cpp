@@ -450,7 +450,8 @@ void DispatchMidiInput(plat::DWORD, plat::UINT message, plat::DWORD_PTR, plat::D
             },
             &fired);
     } else if (message == MIM_LONGDATA || message == MIM_LONGERROR) {
-        plat::PostMessage(engine->GetSafeHwnd(), WM_MIDI_SYSEX, 0,
+        // wParam 1: the driver reported the buffer broken (MIM_LONGERROR).
+        plat::PostMessage(engine->GetSafeHwnd(), WM_MIDI_SYSEX, message == MIM_LONGERROR ? 1 : 0,
                           static_cast<plat::LPARAM>(param1));
     }
 }
@@ -557,6 +558,14 @@ plat::LRESULT CEffectEngine::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat
             OnMidiTrigger(static_cast<plat::DWORD>(wParam), static_cast<int>(lParam));
             return 0;
         case WM_MIDI_SYSEX:
+            // A buffer the driver handed back broken may hold the head and
+            // tail of a message whose middle was lost: the receiver could GO
+            // the wrong cue by it. It only goes back to its input.
+            if (wParam != 0) {
+                if (m_inputDevices)
+                    m_inputDevices->GiveBack(reinterpret_cast<plat::midi::MidiHeader*>(lParam));
+                return 0;
+            }
             OnMidiSysex(lParam);
             return 0;
         case WM_TIMECODE_CHASE:

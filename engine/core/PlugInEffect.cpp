@@ -5,6 +5,8 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
+#include "platform/core/Log.h"
+#include "platform/core/Strings.h"
 
 KIV_REGISTER_EFFECT(EFFECT_PLUGIN, CPlugInEffect)
 
@@ -117,8 +119,14 @@ void CPlugInEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
         if (data.IsFramed()) {
             ar.Write(data.Bytes().data(), data.Bytes().size());
         } else {
-            // Unframed data would leave the rows after this one unreadable.
+            // Unframed data would leave the rows after this one unreadable:
+            // an empty block keeps the file whole, and the loss is told.
             ar << plat::LONG(0);
+            plat::log::Warn(plat::Format(
+                "Plug-in %s wrote the data of cue \"%s\" without its byte count; that "
+                "cue was saved without its plug-in data.",
+                m_pPlugIn->GetName().c_str(), m_strDescription.c_str()));
+            m_bError = 1;  // the row shows it until the cue is checked or cued again
         }
         return;
     }

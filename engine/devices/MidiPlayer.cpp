@@ -17,6 +17,16 @@ namespace {
 constexpr std::int64_t kDayMs = 86400000;
 constexpr std::int64_t kTickUs = std::int64_t{CMidiPlayer::kTickMs} * 1000;
 
+// A note's velocity at a track volume of -10000 (silent) to 0 (full), kept
+// to 0..0x7F whatever the volume. A note-on keeps at least velocity 1:
+// scaled to 0 it would turn into a note-off.
+std::uint8_t ScaleVelocity(std::uint8_t kind, std::uint8_t velocity, int volume) {
+    const int level = std::clamp(volume, -10000, 0) + 10000;
+    const int scaled = std::min(level * (velocity & 0x7F) / 100 / 100, 0x7F);
+    if (kind == 0x90 && velocity != 0 && scaled == 0) return 1;
+    return std::uint8_t(scaled);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -336,8 +346,7 @@ void CMidiPlayer::PlayTrack(CMidiTrack& track, std::uint64_t elapsedUs) {
         std::uint8_t data2 = e.data2;
         const std::uint8_t kind = e.status & 0xF0;
         // Only note messages carry a level (their velocity) in data 2.
-        if (kind == 0x80 || kind == 0x90)
-            data2 = std::uint8_t((track.GetVolume() + 10000) * data2 / 100 / 100);
+        if (kind == 0x80 || kind == 0x90) data2 = ScaleVelocity(kind, data2, track.GetVolume());
         const plat::DWORD message = plat::DWORD(e.status) | plat::DWORD(e.data1) << 8 |
                                     plat::DWORD(data2) << 16 | plat::DWORD(e.data3) << 24;
         track.NoteTrack(message);

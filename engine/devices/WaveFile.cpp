@@ -9,6 +9,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -87,11 +88,41 @@ WaveFileError ReadFormat(plat::RiffFile& file, const plat::ChunkInfo& fmt,
         f.formatTag = kFormatPcm;
     }
     if (f.formatTag != kFormatPcm || !IsConsistent(f)) return WAVE_ERR_CANNOT_READ;
+    // Rings and conversions are sized from these: a damaged header claiming
+    // hundreds of megahertz would cost seconds and hundreds of megabytes a cue
+    // for a sound no device plays.
+    if (f.samplesPerSec < plat::audio::WaveFormat::kMinRate ||
+        f.samplesPerSec > plat::audio::WaveFormat::kMaxRate)
+        return WAVE_ERR_BAD_RATE;
+    if (f.channels > plat::audio::WaveFormat::kMaxChannels) return WAVE_ERR_BAD_CHANNELS;
     f.avgBytesPerSec = f.samplesPerSec * f.blockAlign;
     return WAVE_OK;
 }
 
 }  // namespace
+
+std::string WaveFileErrorText(WaveFileError error) {
+    switch (error) {
+        case WAVE_OK:
+            return "no error";
+        case WAVE_ERR_NO_MEMORY:
+            return "not enough memory";
+        case WAVE_ERR_CANNOT_OPEN:
+            return "the file cannot be opened";
+        case WAVE_ERR_NOT_WAVE:
+            return "the file is not a wave file";
+        case WAVE_ERR_CANNOT_READ:
+            return "its sound format cannot be read or is not PCM";
+        case WAVE_ERR_BAD_RATE:
+            return plat::Format("its sample rate is outside %u to %u Hz",
+                                unsigned(plat::audio::WaveFormat::kMinRate),
+                                unsigned(plat::audio::WaveFormat::kMaxRate));
+        case WAVE_ERR_BAD_CHANNELS:
+            return plat::Format("it has more than %u channels",
+                                unsigned(plat::audio::WaveFormat::kMaxChannels));
+    }
+    return plat::Format("the file cannot be read (error %u)", unsigned(error));
+}
 
 int LoadWaveBufferSize() {
     int kb = plat::GetProfile().GetProfileInt("DSWave", "BufferSize", kDefaultBufferKb);

@@ -15,7 +15,12 @@ enum WaveFileError : plat::UINT {
     WAVE_ERR_CANNOT_OPEN = 0xE100,
     WAVE_ERR_NOT_WAVE = 0xE101,     // no RIFF "WAVE" form, or a "fmt " chunk under 16 bytes
     WAVE_ERR_CANNOT_READ = 0xE102,  // the format cannot be read, is not PCM or is inconsistent
+    WAVE_ERR_BAD_RATE = 0xE103,     // a sample rate no device plays (outside 1000..384000 Hz)
+    WAVE_ERR_BAD_CHANNELS = 0xE104, // more channels than a device takes (8)
 };
+
+// Why a wave file was refused, as a sentence for the log and the operator.
+std::string WaveFileErrorText(WaveFileError error);
 
 // Reads DSWave\BufferSize (kilobytes, default 256) into the size of the I/O
 // buffer later opens use, kept within 1..1024, and returns it.
@@ -30,7 +35,9 @@ std::string ResolveWavePath(const std::string& path);
 // The format holds the first 16 bytes of the "fmt " chunk, checked for
 // consistency, and an extra size of 0; an extensible file of PCM samples gets
 // the PCM tag, and the average byte rate is always rate x block align, whatever
-// the file said. Whether a device can play the format is the device's to judge.
+// the file said. A rate or channel count no device plays is refused here,
+// before anything is sized from it; the rest of what a device can play is the
+// device's to judge.
 WaveFileError OpenWaveFile(const std::string& path, plat::RiffFile*& file,
                            plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk);
 

@@ -224,6 +224,30 @@ TEST_F(MidiInputTest, ShowControlBuffersWaitForTheReceiverAndComeBack) {
     EXPECT_EQ(stranger.user, 0u);
 }
 
+// A buffer the driver handed back broken never reaches the show-control
+// receiver as a message; a whole one after it does, and the broken one went
+// back to the input's pool (a burst the size of the pool still fits).
+TEST_F(MidiInputTest, BuffersTheDriverReportsBrokenNeverReachTheReceiver) {
+    struct Spy : CShowControlReceiver {
+        void OnSysex(plat::midi::MidiHeader* buffer) override {
+            got.push_back(Bytes(buffer->data, buffer->data + buffer->bytesRecorded));
+        }
+        std::vector<Bytes> got;
+    };
+    auto own = std::make_unique<Spy>();
+    Spy* spy = own.get();
+    engine.SetShowControlReceiver(std::move(own));
+    engine.SetMSCInput("Loopback 1 [1]");
+    for (int round = 0; round < 2 * CMidiInput::kBuffers; ++round) {
+        Port(0).Inject({0xF0, 0x7F, 0x7F, 0x02, 0x7F, 0x01, '1'});
+        Port(0).Inject({0x90, 60, 100});  // a status byte breaks it off
+        harness.Pump();
+    }
+    Port(0).Inject(Sysex(5));
+    harness.Pump();
+    EXPECT_EQ(spy->got, std::vector<Bytes>{Sysex(5)});
+}
+
 // Closing with buffers on their way to the receiver frees nothing they use;
 // given back afterwards they stay with the closed input, unqueued.
 TEST_F(MidiInputTest, ClosingWhileTheReceiverHoldsBuffers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,7 +74,12 @@ TEST_F(MidiPlayerTest, NotesReachThePortAtTheirTimesAndOnlyVelocitiesAreScaled) 
         int volume;
         std::uint8_t noteOn, noteOff;
     };
-    for (const Case& c : {Case{0, 0x64, 0x40}, Case{-5000, 50, 32}, Case{-10000, 0, 0}}) {
+    // Silence keeps a note-on at velocity 1: velocity 0 would be a note-off.
+    // Volumes outside -10000..0 count as the nearest end, without overflow.
+    const Case cases[] = {{0, 0x64, 0x40},      {-5000, 50, 32},          {-10000, 1, 0},
+                          {-9950, 1, 0},        {20000, 0x64, 0x40},      {INT_MAX, 0x64, 0x40},
+                          {INT_MIN, 1, 0}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
         port.ClearSent();
         CMidiTrack& track = Load(kNotes);

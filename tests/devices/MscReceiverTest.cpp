@@ -501,6 +501,36 @@ TEST_F(MscReceiverTest, BuffersNoInputHoldsAreNotRead) {
     EXPECT_EQ(PostsFor(list), Posts{});
 }
 
+// A buffer the driver handed back broken is not read, even when its bytes
+// look like a whole message (its middle may be what was lost); it still goes
+// back to its input.
+TEST_F(MscReceiverTest, BuffersReportedBrokenAreNotRead) {
+    struct HoldsAny : CInputDeviceList {
+        void SetTriggerInput(const std::string&) override {}
+        void SetShowControlInput(const std::string&) override {}
+        void GiveBack(plat::midi::MidiHeader*) override { ++givenBack; }
+        bool HoldsBuffer(const plat::midi::MidiHeader*) const override { return true; }
+        int givenBack = 0;
+    };
+    auto own = std::make_unique<HoldsAny>();
+    HoldsAny* inputs = own.get();
+    engine.SetInputDeviceList(std::move(own));
+    CEffectList* list = NewList({{"A", "1.00"}});
+    Bytes message = Msc(0x01, Cue("1"));
+    plat::midi::MidiHeader buffer;
+    buffer.data = message.data();
+    buffer.bufferLength = plat::DWORD(message.size());
+    buffer.bytesRecorded = plat::DWORD(message.size());
+    plat::PostMessage(engine.GetSafeHwnd(), WM_MIDI_SYSEX, 1, kivtest::L(&buffer));
+    harness.Pump();
+    EXPECT_EQ(PostsFor(list), Posts{});
+    EXPECT_EQ(inputs->givenBack, 1) << "a broken buffer still goes back";
+    plat::PostMessage(engine.GetSafeHwnd(), WM_MIDI_SYSEX, 0, kivtest::L(&buffer));
+    harness.Pump();
+    EXPECT_EQ(PostsFor(list), (Posts{{WM_LIST_SELECT, 0}, {WM_LIST_GO, 0}}));
+    EXPECT_EQ(inputs->givenBack, 2);
+}
+
 TEST(MscReceiver, TheProgramsEngineAnswersShowControl) {
     kivtest::Harness harness;
     std::unique_ptr<CEffectEngine> engine = CreateEffectEngine(nullptr);

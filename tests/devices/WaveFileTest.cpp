@@ -169,6 +169,9 @@ TEST_F(WaveFileTest, OpensPcmOfEveryWidthAndReadsItsData) {
         {Pcm(2, 44100, 32), 80},
         {Pcm(1, 11025, 12), 64},
         {zeroAvg, 40},
+        {Pcm(1, 1000, 16), 20},    // the lowest rate a device plays
+        {Pcm(2, 384000, 16), 40},  // and the highest
+        {Pcm(8, 48000, 16), 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -315,6 +318,33 @@ TEST_F(WaveFileTest, MalformedFilesFailAndLeaveNothingOpen) {
         EXPECT_EQ(format, nullptr);
         EXPECT_EQ(OpenDescriptors(), descriptors);
     }
+    // Fields that size rings and conversions are refused with their reason.
+    const struct {
+        const char* what;
+        Format format;
+        WaveFileError expect;
+        const char* reason;
+    } refused[] = {
+        {"838871825 Hz", Pcm(1, 838871825, 16), WAVE_ERR_BAD_RATE,
+         "its sample rate is outside 1000 to 384000 Hz"},
+        {"384001 Hz", Pcm(2, 384001, 16), WAVE_ERR_BAD_RATE,
+         "its sample rate is outside 1000 to 384000 Hz"},
+        {"999 Hz", Pcm(1, 999, 8), WAVE_ERR_BAD_RATE, "its sample rate is outside 1000 to 384000 Hz"},
+        {"9 channels", Pcm(9, 48000, 16), WAVE_ERR_BAD_CHANNELS, "it has more than 8 channels"},
+        {"65535 channels", Pcm(65535, 8000, 8), WAVE_ERR_BAD_CHANNELS,
+         "it has more than 8 channels"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Open(wave(c.format)), c.expect);
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(format, nullptr);
+        EXPECT_EQ(WaveFileErrorText(c.expect), c.reason);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(WaveFileErrorText(WaveFileError(plat::RIFF_ERR_CANNOT_READ)),
+              "the file cannot be read (error 261)");
+
     // The numbers the callers and older tools know.
     EXPECT_EQ(WAVE_ERR_CANNOT_READ, 57602u);
     EXPECT_EQ(WAVE_ERR_NOT_WAVE, 57601u);

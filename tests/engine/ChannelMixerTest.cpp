@@ -316,8 +316,8 @@ TEST(ChannelMixerRecord, OnlyTheFirstMixerOfAnArchiveNamesTheClass) {
 }
 
 TEST(ChannelMixerRecord, LoadingReplacesEveryChannel) {
-    // Three elements with values only the fixture holds, including levels a
-    // setter would have clamped: loading keeps them as stored.
+    // Three elements with values only the fixture holds, including levels out
+    // of range: loading clamps those as the setters do.
     Record r;
     r.U16(3);
     FirstChannelRef(r).Channel(0, 0, 1, 2);
@@ -335,7 +335,7 @@ TEST(ChannelMixerRecord, LoadingReplacesEveryChannel) {
     EXPECT_EQ(mixer.GetPairMode(), 1);
     EXPECT_EQ(Read(mixer, 0), (Fields{0, 0, 1, 2}));
     EXPECT_EQ(Read(mixer, 1), (Fields{0, 1, 3000, 4000}));
-    EXPECT_EQ(Read(mixer, 2), (Fields{1, 0, 12000, -5}));
+    EXPECT_EQ(Read(mixer, 2), (Fields{1, 0, 10000, 0}));
     EXPECT_EQ(mixer.GetChannel(3), nullptr);
     for (int n = 0; n <= 2; ++n) EXPECT_EQ(mixer.GetChannelOn(n), nullptr);
     EXPECT_EQ(mixer.GetVolumeRight(2), 0);

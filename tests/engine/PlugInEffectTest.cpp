@@ -192,6 +192,33 @@ TEST_F(PlugInEffectTest, WithoutItsPlugInTheStoredDataSavesBackUnchanged) {
     EXPECT_EQ(c->GetStoredData(), (Bytes{1, 2, 3, 4, 5}));
 }
 
+// A plug-in that leaves out its byte count: the rows after it stay readable,
+// and the row is marked (and the loss logged) rather than saved silently.
+class UnframedPlugInEffectTest : public kivtest::PlugInTest {
+protected:
+    UnframedPlugInEffectTest() {
+        folder.Add("unframed-248.plg");
+        Start();
+        list = new CEffectList(&doc, CEffectList::LIST_EFFECTS);
+    }
+    ~UnframedPlugInEffectTest() override { list->DestroyWindow(); }
+
+    kivtest::RecordingWindow doc;
+    CEffectList* list = nullptr;
+};
+
+TEST_F(UnframedPlugInEffectTest, DataWithoutItsByteCountIsSavedEmptyAndReported) {
+    CEffect* effect = list->CreateEffect(248);
+    ASSERT_NE(dynamic_cast<CPlugInEffect*>(effect), nullptr);
+    list->InsertEffect(0, effect);
+    EXPECT_EQ(effect->m_bError, 0);
+    Bytes bytes;
+    plat::Archive ar(plat::Archive::store, bytes);
+    effect->Serialize(ar, list);
+    EXPECT_EQ(bytes, PlugInRecord(effect->m_nId, "Sample unframed-248", 0, Record().I32(0).bytes));
+    EXPECT_EQ(effect->m_bError, 1);
+}
+
 TEST_F(PlugInEffectTest, StoredDataCountIsBoundedByTheRecord) {
     struct Case {
         const char* what;

@@ -234,6 +234,22 @@ TEST_F(CuesDocTest, GoByNumberGoesTheFoundCueOrTheCurrentOneForAnEmptyText) {
     EXPECT_EQ(doc->GetCurrentCue(), 2);
 }
 
+TEST_F(CuesDocTest, GoByANumberThatNoCueHasGoesNothingAndSaysSo) {
+    ProbeEffect* one = AddProbe("1");
+    ProbeEffect* three = AddProbe("3");
+    doc->SelectCue(0);
+    for (const char* number : {"2", "7", "0.5"}) {
+        EXPECT_EQ(doc->GoCueNumber(number), 0) << number;
+        ASSERT_FALSE(view.status.empty());
+        EXPECT_EQ(view.status.back(), std::string("GO - No cue is numbered ") + number + ".");
+    }
+    EXPECT_TRUE(one->plays.empty());
+    EXPECT_TRUE(three->plays.empty());
+    EXPECT_EQ(doc->GetCurrentCue(), 0) << "the selection stays";
+    EXPECT_EQ(doc->GoCueNumber("3.00"), 1);
+    EXPECT_EQ(three->plays.size(), 1u);
+}
+
 TEST_F(CuesDocTest, TheCommandInterfaceCallsDoNothingForNoEffect) {
     EXPECT_EQ(CallEffectCue(nullptr), 0);
     EXPECT_EQ(CallEffectRestart(nullptr), 0);
