@@ -195,14 +195,17 @@ struct MidiCue {
     CDSWaveEffect* wave;
 };
 
-// Stands in for the show's document: a GO plays the selected row (cued and
-// ready before every trial, as the operator's standby cue is).
+// Stands in for the show's document: a GO cues and plays the selected row,
+// as the document's GO does.
 class GoDocument : public plat::Window {
 public:
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
         auto* list = reinterpret_cast<CEffectList*>(lParam);
         if (msg == WM_LIST_SELECT) selected_ = int(wParam);
-        if (msg == WM_LIST_GO && list) list->Play(selected_, PLAY_MANUAL);
+        if (msg == WM_LIST_GO && list) {
+            list->Cue(selected_);
+            list->Play(selected_, PLAY_MANUAL);
+        }
         return plat::Window::OnMessage(msg, wParam, lParam);
     }
 
@@ -210,7 +213,7 @@ private:
     int selected_ = 0;
 };
 
-// `trials` times: the cue is cued and ready, the output silent; `message`
+// `trials` times: the cue is idle, not cued, the output silent; `message`
 // goes into the engine's JACK MIDI input at the start of a period; the time
 // from that period to the first sound of the cue on the engine's JACK output
 // is one figure. The message loop is pumped on this thread, as the
@@ -282,13 +285,11 @@ inline void MidiToFirstSound(benchmark::State& state, const char* what,
     std::vector<double> ms;
     const uint64_t xrunsBefore = ear.Xruns();
     for (auto _ : state) {
+        // Not cued beforehand: the trigger cues the cue, as in a show whose
+        // cues wait for their notes, and it sounds once its first ringful is read.
         show.list->Panic();
         plat::MessageLoop::Pump();
-        if (show.list->Cue(show.Row(wave)) != 1 ||
-            !show.WaitReady({wave}, std::chrono::seconds(2))) {
-            state.SkipWithError("the cue did not cue");
-            return;
-        }
+        CWaveReader::Instance().WaitIdle();
         show.PumpUntil([&] { return sound.quietPeriods.load() >= 2; }, std::chrono::seconds(2));
         sound.heard.store(0);
         sound.armed.store(true);

@@ -1,9 +1,10 @@
 // MIDI trigger to first sample: a note-on that a JACK client of our own
 // writes into the engine's JACK MIDI input, at the start of a period, to the
 // first sound of the wave cue whose MIDI trigger that note fires. The cue is
-// cued and ready before each note, so the figure is the trigger's own path:
-// the input's callback, the engine's dispatch through the message loop
-// (pumped on the benchmark's thread as the program's loop is) and the GO.
+// not cued before the note, as in the program: the figure is the trigger's
+// path (the input's callback, the engine's dispatch through the message loop,
+// pumped on the benchmark's thread as the program's loop is), the cue's
+// first ringful read from the file and its start.
 //
 // On the JACK dummy server at 48 kHz and 256 frames (JACK_DEFAULT_SERVER
 // when it runs at that period, otherwise a private one started here). The

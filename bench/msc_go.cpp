@@ -1,11 +1,12 @@
 // Show-control GO to first sample: a MIDI Show Control GO with a cue number
 // (to all devices, sound format) that a JACK client of our own writes into
 // the engine's JACK MIDI input, at the start of a period, to the first sound
-// of the wave cue of that number. The cue is cued and ready before each GO,
-// so the figure is the GO's own path: the input's system-exclusive buffer,
-// the engine's dispatch and show-control receiver through the message loop
+// of the wave cue of that number. The cue is not cued before the GO, as in
+// the program: the figure is the input's system-exclusive buffer, the
+// engine's dispatch and show-control receiver through the message loop
 // (pumped on the benchmark's thread as the program's loop is), the select
-// and GO the receiver posts to the list's document, and the cue's start.
+// and GO the receiver posts to the list's document, the cue's first ringful
+// read from the file and its start.
 //
 // On the JACK dummy server at 48 kHz and 256 frames, timed as the MIDI
 // trigger benchmark is. Printed: median and p95 over 41 GOs against the goal

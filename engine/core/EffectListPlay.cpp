@@ -7,6 +7,7 @@
 #include "engine/core/EffectList.h"
 #include "engine/core/RestartEffect.h"
 #include "engine/core/TimeCodeClock.h"
+#include "engine/core/WaitEffect.h"
 
 template <class F>
 void CEffectList::ForEachRow(F f) {
@@ -33,32 +34,58 @@ int CEffectList::Cue(int index) {
     return e ? e->Cue() : 0;
 }
 
-int CEffectList::Play(int index, int mode) {
-    CEffect* e = GetEffect(index);
+namespace {
+
+// Play without the release of a zero-length wait: zeroWait is the wait after
+// the row when it was started and has no length.
+int PlayRow(CEffectList& list, int index, int mode, CWaitEffect*& zeroWait) {
+    CEffect* e = list.GetEffect(index);
     if (!e) return 0;
-    CEffect* previous = GetEffect(index - 1);
+    CEffect* previous = list.GetEffect(index - 1);
     // A manual start disarms the autofollow or cancels the wait that led here.
     if (previous && mode != PLAY_BY_AUTOFOLLOW && mode != PLAY_BY_WAIT &&
         (previous->m_nType == EFFECT_AUTOFOLLOW || previous->m_nType == EFFECT_WAIT)) {
         previous->Stop();
         previous->Release(RELEASE_STOPPED);
     }
-    if (CEffect* next = GetEffect(index + 1)) {
+    if (CEffect* next = list.GetEffect(index + 1)) {
         if (next->m_nType == EFFECT_AUTOFOLLOW) {
             next->Play(PLAY_MANUAL);
         } else if (next->m_nType == EFFECT_WAIT) {
             next->Cue();
             next->Play(PLAY_MANUAL);
+            if (next->GetLength() <= 0 && next->GetState() == STATE_PLAYING)
+                zeroWait = dynamic_cast<CWaitEffect*>(next);
         }
     }
     // An autofollow reached while nothing plays before it makes the document GO on.
     if (e->m_nType == EFFECT_AUTOFOLLOW && previous && previous->GetState() != STATE_PLAYING) {
         e->Release(RELEASE_FINISHED);
-        if (plat::HWND owner = GetOwnerHwnd())
-            plat::PostMessage(owner, WM_LIST_GO, 0, reinterpret_cast<plat::LPARAM>(this));
+        if (plat::HWND owner = list.GetOwnerHwnd())
+            plat::PostMessage(owner, WM_LIST_GO, 0, reinterpret_cast<plat::LPARAM>(&list));
         return 1;
     }
     return e->Play(mode);
+}
+
+}  // namespace
+
+int CEffectList::Play(int index, int mode) {
+    CWaitEffect* zeroWait = nullptr;
+    const int result = PlayRow(*this, index, mode, zeroWait);
+    // A wait of no length starts the row after it in this same GO, not one
+    // or two timer ticks later: a chain of such rows starts together. A loop,
+    // not a recursion, however long the chain.
+    while (zeroWait) {
+        CWaitEffect* wait = zeroWait;
+        zeroWait = nullptr;
+        const int at = GetIndex(wait);
+        if (at < 0 || wait->GetState() != STATE_PLAYING) break;
+        wait->ReleaseEarly();
+        Cue(at + 1);
+        PlayRow(*this, at + 1, PLAY_BY_WAIT, zeroWait);
+    }
+    return result;
 }
 
 int CEffectList::PlaySample(int index) {
@@ -165,6 +192,9 @@ void CEffectList::OnEffectReleased(int reason, CEffect* x) {
     if (reason == RELEASE_STOPPED) return;
     int i = GetIndex(x);
     if (i < 0) return;
+    // A wait of no length that Play released started the row after it already.
+    if (x->m_nType == EFFECT_WAIT)
+        if (auto* wait = dynamic_cast<CWaitEffect*>(x); wait && wait->TakeEarlyRelease()) return;
     CEffect* next = GetEffect(i + 1);
     if (next && next->m_nType == EFFECT_AUTOFOLLOW && next->GetState() == STATE_PLAYING) {
         next->Release(RELEASE_FINISHED);

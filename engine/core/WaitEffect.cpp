@@ -67,3 +67,14 @@ int CWaitEffect::Play(int mode) {
 CEffect* CWaitEffect::Clone() const {
     return new CWaitEffect(*this);
 }
+
+int CWaitEffect::ReleaseEarly() {
+    ++m_nEarlyReleases;
+    return Release(RELEASE_FINISHED);
+}
+
+bool CWaitEffect::TakeEarlyRelease() {
+    if (m_nEarlyReleases == 0) return false;
+    --m_nEarlyReleases;
+    return true;
+}

@@ -21,6 +21,16 @@ public:
     // Runs the timer; on a running wait, restarts the count and fails.
     int Play(int mode) override;
     CEffect* Clone() const override;
+
+    // A running wait of no length is released as finished at once by the
+    // list that started it, which starts the row after it in the same GO.
+    // The release notice that follows must then start nothing: each early
+    // release is taken once by TakeEarlyRelease. User-interface thread only.
+    int ReleaseEarly();
+    bool TakeEarlyRelease();
+
+private:
+    int m_nEarlyReleases = 0;
 };
 
 // The length of a new wait: the WaitSeconds setting (decimal seconds, read

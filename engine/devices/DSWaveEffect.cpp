@@ -168,6 +168,9 @@ bool CDSWaveEffect::OpenStream(int startMs) {
         }
     }
     m_stream = std::make_shared<CWaveStream>(std::move(request));
+    // Under the service lock on the reader thread, while this cue still holds
+    // the stream: the cue's own locks are the ones every operation takes.
+    m_stream->SetPreparedNotice([this] { CheckReady(); });
     m_bReadFailed = false;
     NewReadyTimer();
     CWaveReader::Instance().Submit(m_stream);

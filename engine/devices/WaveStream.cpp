@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/core/EffectTimer.h"
 #include "engine/devices/WaveFile.h"
 #include "engine/devices/WaveReader.h"
 #include "platform/core/Log.h"
@@ -45,6 +46,11 @@ void CWaveStream::Serve() {
     if (m_bCancelled) return;
     if (GetStatus() == OPENING) {
         Prepare();
+        if (m_preparedNotice) {
+            // After the reads, never during them: the lock holds up every tick.
+            plat::ScopedLock guard(GetEffectTimerLock());
+            if (!m_bCancelled) m_preparedNotice();
+        }
         return;
     }
     if (GetStatus() != PREPARED) return;
@@ -93,8 +99,8 @@ bool CWaveStream::OpenFile() {
     CWaveReader::RunReadHook(m_request.path);
     const WaveFileError opened = OpenWaveFile(m_request.path, m_pFile, m_pFormat, m_fileChunk);
     if (opened != WAVE_OK) {
-        plat::log::Warn("wave cue: cannot open " + m_request.path + " (error " +
-                        std::to_string(unsigned(opened)) + ")");
+        plat::log::Warn("wave cue: cannot open " + m_request.path + ": " +
+                        WaveFileErrorText(opened));
         return false;
     }
     if (FindWaveData(m_pFile, m_dataChunk, m_fileChunk) != 0 ||

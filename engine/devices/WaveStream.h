@@ -21,6 +21,7 @@
 // by the release store of the status and read after its acquire load.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +64,12 @@ public:
 
     // Reader thread: prepares a new stream, then fills what was consumed.
     void Serve();
+    // Set before the stream is first submitted: run on the reader thread
+    // once the stream is prepared (or has failed), under the effect timer
+    // service's lock, unless the cue let go of the stream meanwhile (Cancel
+    // is called under that lock too). A cue started before its ringful was
+    // read starts from here at once, not on a later tick.
+    void SetPreparedNotice(std::function<void()> notice) { m_preparedNotice = std::move(notice); }
 
     // Under the cue's locks.
     Status GetStatus() const { return m_status.load(std::memory_order_acquire); }
@@ -126,6 +133,7 @@ private:
     void Restore();
 
     const Request m_request;
+    std::function<void()> m_preparedNotice;
     std::atomic<int> m_nRestore{RESTORE_NONE};
     std::atomic<plat::DWORD> m_nRestoreOffset{0};
     std::atomic<Status> m_status{OPENING};

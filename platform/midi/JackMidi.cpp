@@ -5,7 +5,6 @@
 #include <jack/ringbuffer.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <semaphore>
@@ -63,8 +62,6 @@ struct JackOutput::Impl {
     std::counting_semaphore<> doneSignal{0};
     std::atomic<bool> stopping{false};
     std::atomic<bool> shutDown{false};
-    std::atomic<std::uint32_t> resetsAsked{0};
-    std::atomic<std::uint32_t> resetsDone{0};
     std::thread completion;
 
     void PushDone(MidiHeader* header) {
@@ -97,7 +94,6 @@ struct JackOutput::Impl {
                     jack_midi_event_write(buffer, 0, sustainOff, 3);
                     jack_midi_event_write(buffer, 0, notesOff, 3);
                 }
-                resetsDone.fetch_add(1, std::memory_order_release);
                 continue;
             }
             const jack_nframes_t frame = c.timeUs ? jack_time_to_frames(client, c.timeUs) : start;
@@ -254,21 +250,11 @@ MMRESULT JackOutput::DoReset() {
     if (p.shutDown) return MMSYSERR_NODRIVER;
     Impl::Command c{};
     c.kind = Impl::kReset;
-    std::uint32_t asked = 0;
-    {
-        std::lock_guard lock(p.sendMutex);
-        const MMRESULT result = Push(p.commands, &c, sizeof c);
-        if (result != MMSYSERR_NOERROR) return result;
-        asked = p.resetsAsked.fetch_add(1) + 1;
-    }
-    // The process callback answers within a cycle or two; a server that has
-    // stopped running cycles gets a second, then the ring keeps the request.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::int32_t(p.resetsDone.load(std::memory_order_acquire) - asked) < 0) {
-        if (p.shutDown || std::chrono::steady_clock::now() > until) return MIDIERR_NOTREADY;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return MMSYSERR_NOERROR;
+    // Queued, never waited for: the caller is the user-interface thread (a
+    // panic), and the process callback silences every channel and hands back
+    // what waits within its next cycle, through the done callback.
+    std::lock_guard lock(p.sendMutex);
+    return Push(p.commands, &c, sizeof c);
 }
 
 // ---------------------------------------------------------------- input

@@ -226,6 +226,68 @@ TEST_F(EffectListPlayTest, WaitStartsTheRowAfterItWhenItsTimeIsUp) {
     }
 }
 
+// Waits of no length start the rows after them in the same GO, however long
+// the chain, and their release notices start nothing a second time.
+TEST_F(EffectListPlayTest, ZeroLengthWaitsStartTheirRowsInTheSameGo) {
+    for (int rowsInChain : {2, 8, 256}) {
+        SCOPED_TRACE(rowsInChain);
+        auto* rows = new CEffectList(&owner, 0);
+        std::vector<CEffect*> media;
+        for (int k = 0; k < rowsInChain; ++k) {
+            if (k > 0) AddWait(rows, 0);
+            media.push_back(AddRow(rows, EFFECT_WAVE));
+        }
+        CEffect* last = AddWait(rows, 3000);  // a wait with a length still counts
+        CEffect* after = AddRow(rows, EFFECT_WAVE);
+        owner.Clear();
+        const uint64_t go = harness.Clock().Now64();
+        rows->Cue(0);
+        rows->Play(0, PLAY_MANUAL);
+        // Before any message is handled or any tick passes, every row plays.
+        for (int k = 0; k < rowsInChain; ++k)
+            EXPECT_EQ(media[size_t(k)]->GetState(), STATE_PLAYING) << "row " << k;
+        EXPECT_EQ(last->GetState(), STATE_PLAYING);
+        EXPECT_EQ(harness.Clock().Now64(), go);
+        harness.Pump();
+        harness.Advance(100);
+        for (int k = 0; k < rowsInChain; ++k)
+            EXPECT_EQ(owner.Params(WM_EFFECT_PLAYING, media[size_t(k)]),
+                      Params{k == 0 ? plat::WPARAM(PLAY_MANUAL) : plat::WPARAM(PLAY_BY_WAIT)})
+                << "row " << k;
+        for (int k = 1; k < rowsInChain; ++k)
+            EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, rows->GetEffect(2 * k - 1)),
+                      Params{kFinished});
+        EXPECT_EQ(owner.Count(WM_EFFECT_PLAYING, after), 0);
+        harness.Advance(3000);
+        EXPECT_EQ(owner.Params(WM_EFFECT_PLAYING, after), Params{PLAY_BY_WAIT});
+        delete rows;
+    }
+}
+
+// A row GOne again before the notices of its first GO arrive: every notice
+// is matched to a start, none starts a row twice.
+TEST_F(EffectListPlayTest, ZeroLengthWaitNoticesOfTwoGosStartNothingMore) {
+    CEffect* a = AddRow(list, EFFECT_WAVE);
+    AddWait(list, 0);
+    CEffect* b = AddRow(list, EFFECT_WAVE);
+    Go(0);
+    a->Release(RELEASE_QUIET);
+    b->Release(RELEASE_QUIET);
+    Go(0);
+    harness.Pump();
+    harness.Advance(100);
+    EXPECT_EQ(owner.Count(WM_EFFECT_PLAYING, a), 2);
+    EXPECT_EQ(owner.Params(WM_EFFECT_PLAYING, b), (Params{PLAY_BY_WAIT, PLAY_BY_WAIT}));
+    // And a wait that counts again later chains as usual.
+    a->Release(RELEASE_QUIET);
+    b->Release(RELEASE_QUIET);
+    list->GetEffect(1)->SetDuration(500);
+    owner.Clear();
+    Go(0);
+    harness.Advance(600);
+    EXPECT_EQ(owner.Params(WM_EFFECT_PLAYING, b), Params{PLAY_BY_WAIT});
+}
+
 TEST_F(EffectListPlayTest, ManualGoCancelsTheWait) {
     AddRow(list, EFFECT_WAVE);
     CEffect* w = AddWait(list, 3000);
