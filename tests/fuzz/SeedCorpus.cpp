@@ -158,6 +158,7 @@ struct Row {
     int32_t playCount = 1;
     int32_t length = 0;
     Bytes tail;  // the class's own fields
+    int32_t left = 9500, right = 9000;  // channels 1 and 2
 };
 
 void Effect(Record& r, int32_t version, const Row& row) {
@@ -188,7 +189,7 @@ void Effect(Record& r, int32_t version, const Row& row) {
     for (int ch = 0; ch <= 8; ++ch) {
         r.Object("CChannel");
         if (ch == 1 || ch == 2)
-            r.I32(1).I32(1).I32(9500).I32(9000);
+            r.I32(1).I32(1).I32(row.left).I32(row.right);
         else
             r.I32(0).I32(0).I32(0).I32(0);
     }
@@ -222,6 +223,27 @@ Bytes MscTail(uint32_t count, const Bytes& message) {
     return b.bytes;
 }
 
+// The document files around a list record: the preamble of the cue list or
+// effects list files, then the record.
+Bytes Preamble(int kind) {
+    const std::string header = kind == 0 ? "KIV Cues" : "KIV Sound Effects";
+    Bytes b = {uint8_t(header.size())};
+    b.insert(b.end(), header.begin(), header.end());
+    // ",", 5.2 as a double, the end mark.
+    for (uint8_t v : {0x2C, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x14, 0x40, 0x1A}) b.push_back(v);
+    return b;
+}
+
+// A list record seed (its first byte the list kind) for every target that
+// reads list records: alone, played row by row, and inside a document file.
+void SaveList(const std::string& name, const Bytes& list) {
+    Save("list_record", name, list);
+    Save("list_play", name, list);
+    const int kind = list.empty() ? 0 : list[0] & 1;
+    Save("document_file", name,
+         Concat({Bytes{uint8_t(kind)}, Preamble(kind), Bytes(list.begin() + 1, list.end())}));
+}
+
 void ListSeeds() {
     const Row wave{kWave, 2, "sounds\\take.wav", "Thunder", "1", true, 2, 4000, {}};
     const Row fade{kFade, 3, "", "Fade 1", "2", false, 1, 3000, Longs({0, 1})};
@@ -232,15 +254,15 @@ void ListSeeds() {
     const Row end{kEnd, 1, "", "End of Show", "", false, 1, 0, {}};
     const Row cd{kCd, 3, "", "CD", "", false, 1, 0, {}};
 
-    Save("list_record", "cue-list", List(0, 520, {wave, fade, stop, wait, memo, follow, end}));
-    Save("list_record", "effects-list", List(1, 520, {wave, memo}));
-    Save("list_record", "version-511", List(0, 511, {wave, fade, end}));
-    Save("list_record", "version-510", List(0, 510, {wave, end}));
-    Save("list_record", "version-503", List(0, 503, {wave, wait}));
-    Save("list_record", "version-500", List(0, 500, {wave, end}));
-    Save("list_record", "unknown-type", List(0, 520, {wave, cd}));
+    SaveList("cue-list", List(0, 520, {wave, fade, stop, wait, memo, follow, end}));
+    SaveList("effects-list", List(1, 520, {wave, memo}));
+    SaveList("version-511", List(0, 511, {wave, fade, end}));
+    SaveList("version-510", List(0, 510, {wave, end}));
+    SaveList("version-503", List(0, 503, {wave, wait}));
+    SaveList("version-500", List(0, 500, {wave, end}));
+    SaveList("unknown-type", List(0, 520, {wave, cd}));
     const Bytes whole = List(0, 520, {wave, fade, end});
-    Save("list_record", "cut-in-a-row", List(0, 520, {wave, fade, end}, whole.size() - 40));
+    SaveList("cut-in-a-row", List(0, 520, {wave, fade, end}, whole.size() - 40));
 
     // MIDI cues: a sequence (base fields only), a command (its text) and a
     // show-control message (GO cue 1.5 of list 2), and their damaged forms.
@@ -249,16 +271,29 @@ void ListSeeds() {
     const Row command{kMidiCommand, 9, "", "MIDI Command", "6", false, 1, 0, commandText};
     const Bytes go = {0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, '1', '.', '5', 0x00, '2', 0x00, 0xF7};
     const Row msc{kMsc, 10, "", "MIDI Show Control", "7", false, 1, 0, MscTail(13, go)};
-    Save("list_record", "midi-cues", List(0, 520, {sequence, command, msc, end}));
+    SaveList("midi-cues", List(0, 520, {sequence, command, msc, end}));
     Row badCommand = command;
     badCommand.tail = Record().Str("90 3c F07E").bytes;
-    Save("list_record", "midi-command-not-hex", List(1, 520, {badCommand, sequence}));
+    SaveList("midi-command-not-hex", List(1, 520, {badCommand, sequence}));
     Row unparsed = msc;
     unparsed.tail = MscTail(8, {0xF0, 0x7F, 0x01, 0x02, 0x10, 0x01, 0x90, 0xF7});
-    Save("list_record", "msc-status-byte-inside", List(1, 520, {unparsed, command}));
+    SaveList("msc-status-byte-inside", List(1, 520, {unparsed, command}));
     Row tooLong = msc;
     tooLong.tail = MscTail(257, Bytes(257, 0x01));
-    Save("list_record", "msc-count-past-field", List(0, 520, {sequence, tooLong, end}));
+    SaveList("msc-count-past-field", List(0, 520, {sequence, tooLong, end}));
+
+    // Levels a file may hold: a MIDI sequence so quiet its velocities scale
+    // to nothing, and levels past full, up to the largest 32-bit number.
+    Row quiet = sequence;
+    quiet.left = quiet.right = 50;
+    Row loud = sequence;
+    loud.left = 20000;
+    loud.right = 2147483647;
+    Row loudWave = wave;
+    loudWave.left = -2147483647 - 1;
+    loudWave.right = 2147483647;
+    SaveList("levels-quiet-and-past-full", List(0, 520, {quiet, loud, loudWave, end}));
+    Save("document_file", "not-a-document", Concat({Bytes{0}, Preamble(1), Bytes{1, 2, 3}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +461,52 @@ void MscSeeds() {
                  Bytes{'|', '|', '|', '0', '1', ' ', '7', 'e', ' ', '3'}}));
 }
 
+// Show-control messages acting on lists (see MscReceiverFuzz.cpp): the first
+// byte sets the accepted device ids (0x02: the all-call id only; 0x05: ids 1
+// and 1), then the message, to all devices or to device 1.
+void MscReceiverSeeds() {
+    const Bytes cue1 = {'1', 0x00, '1'};
+    const std::pair<const char*, Bytes> seeds[] = {
+        {"go-current", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x01, {})})},
+        {"go-12", Concat({Bytes{0x02}, Msc(0x7F, 0x7F, 0x01, {'1', '2'})})},
+        {"go-1-in-list-1", Concat({Bytes{0x05}, Msc(0x01, 0x17, 0x01, cue1)})},
+        {"go-2.5-in-list-2", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x01, {'2', '.', '5', 0x00, '2'})})},
+        {"stop-1", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x02, {'1'})})},
+        {"resume-list-1", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x03, {0x00, '1'})})},
+        {"load-3", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x05, {'3'})})},
+        {"all-off", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x08, {})})},
+        {"restore", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x09, {})})},
+        {"reset", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x0A, {})})},
+        {"standby-next", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x11, {})})},
+        {"standby-previous-list-1", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x12, {'1'})})},
+        {"set-clock", Concat({Bytes{0x02}, Msc(0x7F, 0x10, 0x18, {0x61, 0x3B, 0x3B, 0x1D, 0x00})})},
+        {"lighting-ignored", Concat({Bytes{0x02}, Msc(0x7F, 0x01, 0x01, {'1'})})},
+        {"all-call-not-accepted", Concat({Bytes{0x05}, Msc(0x7F, 0x10, 0x01, {'1'})})},
+    };
+    for (const auto& [name, bytes] : seeds) Save("msc_receiver", name, bytes);
+}
+
+// MIDI command texts as the page takes them (see MidiCommandFuzz.cpp).
+void MidiCommandSeeds() {
+    const std::pair<const char*, std::string_view> seeds[] = {
+        {"note-and-sysex", "903C7F\r\nF07E7F0901F7"},
+        {"running-status", "903C403E40\n4040"},
+        {"program-change", "C005"},
+        {"real-time-inside", "90F83C40"},
+        {"song-position", "F20102"},
+        {"cut-short", "903C"},
+        {"no-status", "3C40"},
+        {"sysex-without-end", "F07E7F"},
+        {"end-without-sysex", "F7"},
+        {"half-byte", "903"},
+        {"lower-case", "903c7f"},
+        {"spaces", "90 3C 7F"},
+        {"break-in-a-pair", "9\n03C7F"},
+    };
+    for (const auto& [name, text] : seeds)
+        Save("midi_command", name, Bytes(text.begin(), text.end()));
+}
+
 // Standard MIDI Files: big-endian chunk lengths; events are a variable-length
 // delta then the event bytes.
 Bytes MidiChunk(const char* id, const Bytes& body) {
@@ -521,6 +602,50 @@ void MciSeeds() {
     };
     for (const auto& [name, text] : seeds)
         Save("mci_command", name, Bytes(text.begin(), text.end()));
+
+    // Scripts on the devices the script target opened: "snd" (a wave file)
+    // and "seq" (a tune).
+    const std::pair<const char*, std::string_view> scripts[] = {
+        {"play-wave", "play snd notify"},
+        {"play-part", "set snd time format ms\r\nplay snd from 20 to 120"},
+        {"seek-and-status", "seek snd to 100\r\nstatus snd position\r\nstatus snd length"},
+        {"pause-resume", "play snd\r\npause snd\r\nresume snd\r\nstop snd"},
+        {"close-then-play", "close snd\r\nplay snd"},
+        {"play-tune", "set seq time format ms\r\nplay seq from 0 to 50 notify"},
+        {"msf", "set snd time format msf\r\nplay snd from 00:00:05 to 00:00:10"},
+        {"open-again", "close all\r\nopen new type waveaudio alias snd"},
+        {"past-the-end", "play snd from 999999\r\nseek seq to end\r\nplay seq"},
+    };
+    for (const auto& [name, text] : scripts)
+        Save("mci_script", name, Bytes(text.begin(), text.end()));
+}
+
+// ---------------------------------------------------------------------------
+// The engine configuration file: the header as an archive string, the end
+// mark 0x1A, then the engine's settings record (time code, ports, channel,
+// show-control ids, the wave and MIDI patches, the master mixer).
+
+void ConfigurationSeeds() {
+    auto file = [](const std::string& header, int32_t level) {
+        Record r;
+        r.Str(header).U8(0x1A);
+        r.I32(4).Str("TC In").Str("TC Out").Str("MSC In").Str("Trigger In").I32(5);
+        r.I32(3).I32(127).I32(1).I32(2);
+        for (int i = 3; i < 256; ++i) r.I32(0);
+        r.U16(9);
+        for (int g = 0; g <= 8; ++g) r.Object("CSub").I32(g == 2).I32(g == 2 ? 3 : g == 1 ? 1 : 0);
+        r.U16(9);
+        for (int g = 0; g <= 8; ++g) r.Object("CSub").I32(0).I32(g == 4 ? 2 : g == 1 ? 1 : 0);
+        r.U16(9);
+        for (int c = 0; c <= 8; ++c) r.Object("CChannel").I32(c == 1).I32(c == 1).I32(level).I32(level);
+        return r.bytes;
+    };
+    Save("configuration_file", "current", file("KIV Configuration v5.20", 9500));
+    Save("configuration_file", "version-502", file("KIV Configuration v5.02", 5000));
+    Save("configuration_file", "levels-past-full", file("KIV Configuration v5.20", 20000));
+    Save("configuration_file", "foreign", file("KIV Configuration v6.00", 9500));
+    const Bytes good = file("KIV Configuration v5.11", 9500);
+    Save("configuration_file", "cut-short", Bytes(good.begin(), good.end() - 20));
 }
 
 }  // namespace
@@ -618,6 +743,9 @@ int main(int argc, char** argv) {
     WaveSeeds();
     MidiSeeds();
     MscSeeds();
+    MscReceiverSeeds();
+    MidiCommandSeeds();
+    ConfigurationSeeds();
     PlugInSeeds();
     MciSeeds();
     CueSeeds();
