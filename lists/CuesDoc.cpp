@@ -1,5 +1,6 @@
 #include "lists/CuesDoc.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "lists/DocumentLookups.h"
 #include "lists/Hints.h"
 #include "lists/MessageWnd.h"
+#include "lists/PatchSheets.h"
 #include "lists/ViewHints.h"
 #include "platform/core/MessageBox.h"
 #include "platform/ui/Frame.h"
@@ -659,6 +661,10 @@ void CCuesDoc::RegisterHandlers() {
     auto editOnly = [](plat::CmdUI* ui) { ui->Enable(IsEditDesktop()); };
     AddUpdate(ID_CUES_PATCH, editOnly);
     AddUpdate(ID_CUES_SHOWCONTROL, editOnly);
+    // The cue list and array windows both open them on this list.
+    AddCommand(ID_CUES_PATCH, [this] { EditListPatch(*this, QApplication::activeWindow()); });
+    AddCommand(ID_CUES_SHOWCONTROL,
+               [this] { EditListControl(*this, QApplication::activeWindow()); });
     AddUpdateRange(ID_VIEW_LIST, ID_VIEW_BOTH, [this](plat::CmdUI* ui) {
         bool list = IsListFrameVisible();
         bool array = IsArrayFrameVisible();

@@ -24,6 +24,7 @@
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsViewModel.h"
+#include "lists/PatchSheets.h"
 #include "lists/Hints.h"
 #include "lists/PrintAttributes.h"
 #include "lists/IntegrityNoticeDlg.h"
@@ -401,6 +402,10 @@ void CEffectsView::AddCommands() {
     AddCommand(ID_SORT_DESCRIPTION, [this] { SortByDescription(); });
     AddUpdate(ID_SORT_DESCRIPTION, sortable);
 
+    AddCommand(ID_PLAY_SAMPLE_PATCH, [this] {
+        if (CEffectsDoc* doc = GetDocument()) EditListPatch(*doc, this);
+    });
+    AddUpdate(ID_PLAY_SAMPLE_PATCH, desktop);
     AddCommand(ID_CHECK_INTEGRITY, [this] {
         std::string message;
         CheckIntegrity(&message);

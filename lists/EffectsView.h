@@ -50,7 +50,7 @@ constexpr plat::UINT ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_PASTE = 
                      ID_PROPERTIES = 32906, ID_INSERT_PLUGIN_FIRST = 33005,
                      ID_INSERT_PLUGIN_LAST = 33020, ID_TOOLBAR_INSERT = 1094,
                      ID_TOOLBAR_SORT = 1095, ID_INDICATOR_COUNT = 32862,
-                     ID_INDICATOR_SELECTED = 32995;
+                     ID_INDICATOR_SELECTED = 32995, ID_PLAY_SAMPLE_PATCH = 32996;
 }  // namespace effects_cmd
 
 class CEffectsView : public CListViewEx, public plat::Printable {

@@ -264,15 +264,19 @@ bool PropertySheet::PressButton(int id) {
         case IDCANCEL:
             return OnCancelButton();
         case ID_APPLY_NOW:
-            // The active page was left to apply; it is entered again to show
-            // what was applied.
-            if (ApplyAll()) {
-                if (PropertyPage* page = GetActivePage()) page->OnSetActive();
-            }
+            OnApplyNow();
             return false;
         default:
             return false;
     }
+}
+
+bool PropertySheet::OnApplyNow() {
+    // The active page was left to apply; it is entered again to show what
+    // was applied.
+    if (!ApplyAll()) return false;
+    if (PropertyPage* page = GetActivePage()) page->OnSetActive();
+    return true;
 }
 
 bool PropertySheet::ApplyAll() {

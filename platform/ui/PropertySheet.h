@@ -129,6 +129,13 @@ protected:
     // Called once before the sheet is first shown, after the start page is
     // active.
     virtual void OnInitDialog() {}
+    // The Apply button. By default every page that was shown applies and the
+    // active page is entered again to show what was applied; true when all
+    // applied. A sheet with its own order of applying replaces it.
+    virtual bool OnApplyNow();
+    // The active page is left (it may refuse), then every page that was
+    // shown applies; their modified marks clear. False when one refused.
+    bool ApplyAll();
     // False refuses a system close; the sheet stays as it is.
     virtual bool OnSystemClose() { return true; }
     // The sheet window closes (any way); the active page is still known.
@@ -143,7 +150,6 @@ private:
     friend class PropertyPage;
     bool OnOkButton();
     bool OnCancelButton();
-    bool ApplyAll();
     bool ActivatePage(int index);
     void ShowIndex(int index);
     void OnTabChosen(int index);

@@ -109,6 +109,8 @@ const Command kCommands[] = {
     {ID_CUES_PANIC, "Cues Panic"},
     {ID_CUES_CLEAR_TIMECODE, "Clear All Time Code"},
     {ID_CUES_LEARN_TIMECODE, "Learn Time Code"},
+    {ID_CUES_PATCH, "Patch"},
+    {ID_CUES_SHOWCONTROL, "Show Control & Triggers"},
     {ID_CUES_STATUS_COLUMN, "Status Column"},
     {ID_CUES_TYPE_COLUMN, "Type Column"},
     {ID_CUES_TIMECODE_COLUMN, "Time Code Column"},
@@ -126,6 +128,7 @@ const Command kCommands[] = {
     {effects_cmd::ID_DELETE_EFFECT, "Delete Effect"},
     {effects_cmd::ID_PLAY_SAMPLE, "Play Sample"},
     {effects_cmd::ID_STOP_SAMPLE, "Stop Sample"},
+    {effects_cmd::ID_PLAY_SAMPLE_PATCH, "Play Sample Patch"},
     {effects_cmd::ID_SORT_TYPE, "Sort Effect Type"},
     {effects_cmd::ID_SORT_DESCRIPTION, "Sort Description"},
     {effects_cmd::ID_CHECK_INTEGRITY, "Check Effects Integrity"},
@@ -134,8 +137,7 @@ const Command kCommands[] = {
     {effects_cmd::ID_TOOLBAR_INSERT, "effects Insert Effect button"},
     {effects_cmd::ID_TOOLBAR_SORT, "Sort button"},
     // Still to come with the windows and dialogs they open: Renumber All
-    // Cues, Seek Cue To Time, Patch, Show Control & Triggers, Play Sample
-    // Patch, View List/Array/Both, Set Time Code, the Insert and Replace
+    // Cues, Seek Cue To Time, View List/Array/Both, Set Time Code, the Insert and Replace
     // entries of the effects lists.
 };
 

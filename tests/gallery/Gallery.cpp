@@ -46,6 +46,7 @@
 #include "engine/devices/SoundDeviceList.h"
 #include "engine/sheets/EffectProperty.h"
 #include "engine/sheets/MixerProperty.h"
+#include "lists/PatchSheets.h"
 #include "engine/sheets/SegmentDlg.h"
 #include "engine/sheets/TriggerPage.h"
 #include "lists/CuesDoc.h"
@@ -553,6 +554,48 @@ bool SnapDeviceSheet(int type, const QString& path) {
     return ok;
 }
 
+// The patch sheet of a cue list (wave groups 1 and 2 on the first device,
+// group 1 preempting), or its Show Control & Triggers sheet.
+bool SnapListSheet(bool patch, const QString& path) {
+    MemoryProfile profile;
+    SetProfile(&profile);
+    bool ok = false;
+    {
+        CEffectEngine engine;
+        engine.SetOutputDeviceList(
+            CSubMixer::MODE_WAVE,
+            std::make_unique<CSoundDeviceList>(
+                &engine, 0,
+                std::vector<plat::audio::DeviceEntry>{{"Main speakers", "main"},
+                                                      {"Foldback", "foldback"}},
+                [](const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
+                    return std::make_unique<plat::audio::NullDevice>(entry.description);
+                }));
+        plat::Window owner;
+        owner.Create("CuesDoc", nullptr, 0);
+        auto* list = new CEffectList(&owner, 0);  // deleted with its owner
+        list->SetName("Act One");
+        list->m_waveGroups.SetDevice(1, 1);
+        list->m_waveGroups.SetDevice(2, 2);
+        list->m_waveGroups.SetPreempt(1, 1);
+        if (patch) {
+            CSheetPatch sheet(&list->m_waveGroups, &list->m_midiGroups, "Patch", nullptr, 0,
+                              &engine);
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(plat::IDCANCEL);
+        } else {
+            CSheetControl sheet(list, "Show Control & Triggers");
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(plat::IDCANCEL);
+        }
+        owner.DestroyWindow();
+    }
+    SetProfile(nullptr);
+    return ok;
+}
+
 // The sheet of a wave cue with the mixer page in front: channels 1, 2 and 4
 // assigned at different levels, channel 1 ganged.
 bool SnapWaveMixerSheet(const QString& path) {
@@ -867,6 +910,9 @@ int main(int argc, char** argv) {
         {"sheet-cd", [](const QString& path) { return SnapDeviceSheet(EFFECT_CD, path); }},
         {"list-mixer-sheet", [](const QString& path) { return SnapDeviceSheet(0, path); }},
         {"sheet-wave-mixer", SnapWaveMixerSheet},
+        {"patch-sheet", [](const QString& path) { return SnapListSheet(true, path); }},
+        {"show-control-triggers-sheet",
+         [](const QString& path) { return SnapListSheet(false, path); }},
         {"segment-dialog",
          [](const QString& path) {
              CSegmentLoopDlg dialog(5050);
