@@ -20,10 +20,12 @@
 #include "engine/core/EffectList.h"
 #include "engine/sheets/EffectProperty.h"
 #include "lists/BaseDoc.h"
+#include "platform/audio/JackClient.h"
 #include "platform/audio/JackMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profile.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/EventLoop.h"
@@ -81,6 +83,38 @@ void ReportDocuments(CKIVApp& app) {
 
 }  // namespace
 
+// While the program runs: the JACK server going away and coming back is
+// shown in the main window's status bar (the log has it from the client).
+class JackReports {
+public:
+    explicit JackReports(CKIVApp& app) {
+        if (!plat::jack::Client::IsOpenNow()) return;
+        client_ = plat::jack::Client::Acquire();
+        if (!client_) return;
+        listener_ = client_->AddListener([&app](plat::jack::Client::Event event) {
+            const std::string text = event == plat::jack::Client::Event::Lost
+                                         ? "The JACK server went away: sound and MIDI on JACK "
+                                           "are lost until it returns."
+                                         : "The JACK server is back.";
+            // From the client's watcher thread to the user-interface thread.
+            QMetaObject::invokeMethod(qApp, [&app, text] {
+                CMainFrame* main = app.GetMainFrame();
+                plat::StatusBar* bar = main != nullptr ? main->GetStatusBar() : nullptr;
+                if (bar != nullptr && bar->GetCount() > 0) bar->SetPaneText(0, text);
+            });
+        });
+    }
+    ~JackReports() {
+        if (client_) client_->RemoveListener(listener_);
+    }
+    JackReports(const JackReports&) = delete;
+    JackReports& operator=(const JackReports&) = delete;
+
+private:
+    std::shared_ptr<plat::jack::Client> client_;
+    int listener_ = 0;
+};
+
 int main(int argc, char** argv) {
     if (!HasDisplay()) {
         std::fprintf(stderr,
@@ -108,9 +142,13 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     int result = 0;
+    // The program's one JACK client opens on a thread of its own while the
+    // rest starts; the engine's sound and MIDI ports find it open.
+    plat::jack::Client::Prefetch();
     {
         CKIVApp app;
         if (app.InitInstance(arguments)) {
+            const JackReports jackReports(app);
             // The main window's close ends the loop.
             QObject::connect(app.GetMainFrame(), &QObject::destroyed, &qapp, &QApplication::quit);
             std::unique_ptr<QSocketNotifier> terminations;
@@ -142,11 +180,13 @@ int main(int argc, char** argv) {
                 });
             }
             // KIV_EXIT_WHEN_READY=1, for the start-up benchmark: once the main
-            // window is on the screen, say so and end.
-            if (const char* ready = std::getenv("KIV_EXIT_WHEN_READY");
-                ready != nullptr && std::string(ready) == "1") {
+            // window is on the screen, say so and end; =print, for the idle
+            // benchmark: say so and run on.
+            const char* ready = std::getenv("KIV_EXIT_WHEN_READY");
+            const std::string readyMode = ready != nullptr ? ready : "";
+            if (readyMode == "1" || readyMode == "print") {
                 auto* poll = new QTimer(&qapp);
-                QObject::connect(poll, &QTimer::timeout, &qapp, [&app, poll] {
+                QObject::connect(poll, &QTimer::timeout, &qapp, [&app, poll, readyMode] {
                     CMainFrame* main = app.GetMainFrame();
                     QWindow* window = main != nullptr ? main->windowHandle() : nullptr;
                     if (window == nullptr || !window->isExposed()) return;
@@ -154,9 +194,9 @@ int main(int argc, char** argv) {
                     ReportDocuments(app);
                     std::fflush(stdout);
                     // Once, and without the closing questions a modified
-                    // document would ask.
+                    // document would ask; =print runs on.
                     poll->stop();
-                    QApplication::exit(0);
+                    if (readyMode == "1") QApplication::exit(0);
                 });
                 poll->start(1);
             }
@@ -169,6 +209,7 @@ int main(int argc, char** argv) {
         }
         app.ExitInstance();
     }
+    plat::jack::Client::ReleasePrefetch();
     profile.Flush();
     plat::log::Info("KIV ended");
     plat::log::CloseLogFile();

@@ -233,8 +233,11 @@ plat::LRESULT CEffectList::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::
             if (CEffect* e = LiveEffect(lParam)) {
                 int type = e->m_nType;
                 if (type == EFFECT_MIDI_SEQUENCE || type == EFFECT_MIDI_COMMAND ||
-                    type == EFFECT_MSC)
+                    type == EFFECT_MSC) {
+                    // wParam 1: its port was lost, the cue ends failed.
                     e->Release(RELEASE_FINISHED);
+                    if (wParam) e->m_bError = 1;
+                }
             }
             return 0;
         default:

@@ -158,11 +158,14 @@ void CEffectList::FinishLoading(int lastType) {
         if (e->m_nType == EFFECT_RESTART || e->m_nType == EFFECT_TRIGGER)
             e->ResolveTargetAfterLoad(this);
     ReloadTriggers();
+    // The constructor opened the devices of the default groups: open what the
+    // groups read now name, then close what no list names any more, so a
+    // device that stays in use is never closed and opened again.
     if (CEffectEngine* engine = GetEffectEngine()) {
-        m_midiGroups.CloseDevices(engine, this);
-        m_waveGroups.CloseDevices(engine, this);
         m_midiGroups.OpenDevices(engine);
         m_waveGroups.OpenDevices(engine);
+        m_midiGroups.CloseDevices(engine, nullptr);
+        m_waveGroups.CloseDevices(engine, nullptr);
     }
     m_waveGroups.SetMode(CSubMixer::MODE_WAVE);
     m_midiGroups.SetMode(CSubMixer::MODE_MIDI);

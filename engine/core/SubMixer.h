@@ -41,6 +41,9 @@ public:
     // output whose port failed to open has one that plays nothing); null for
     // a position out of range and for a list whose outputs are not MIDI ports.
     virtual CMidiPlayer* GetMidiPlayer(int /*position*/) const { return nullptr; }
+    // Why the output at a 0-based position cannot play now (it failed to
+    // open, or its server went away); empty when it can or is no such output.
+    virtual std::string GetFault(int /*position*/) const { return {}; }
     // Every open sound device plays in this format from now on.
     virtual void SetAudioFormat(const plat::audio::WaveFormat& /*format*/) {}
     // The panic of a list of MIDI outputs: what could still sound is silenced.

@@ -138,6 +138,11 @@ int CMidiMessageEffect::Cue() {
     if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED) return 1;
     m_tracks.DestroyAll(m_assignments);
     m_pMessageTrack.reset();
+    // A port that cannot play would hold the cue "playing" for ever.
+    if (MidiGroupCueFails(*this, m_assignments, &m_strLastError)) {
+        m_bError = 1;
+        return 0;
+    }
 
     std::vector<MidiEvent> events;
     std::string error;

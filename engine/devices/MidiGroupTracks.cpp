@@ -3,7 +3,9 @@
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/ChannelMixer.h"
 #include "engine/devices/MidiPlayer.h"
+#include "platform/core/Log.h"
 
 namespace {
 
@@ -20,6 +22,32 @@ CMidiPlayer* MidiGroupPlayer(const CEffect& effect, int group) {
     if (!list || !outputs) return nullptr;
     const int device = list->m_midiGroups.GetDevice(group);
     return device > 0 ? outputs->GetMidiPlayer(device - 1) : nullptr;
+}
+
+std::string MidiGroupFault(const CEffect& effect, const CChannelMixer& assignments) {
+    const CEffectList* list = effect.GetOwnerList();
+    COutputDeviceList* outputs = MidiOutputs();
+    if (!list || !outputs) return {};
+    for (int g = 1; g <= CMidiGroupTracks::kGroups; ++g) {
+        if (!assignments.GetAssignFlag(g)) continue;
+        const int device = list->m_midiGroups.GetDevice(g);
+        if (device <= 0) continue;
+        std::string fault = outputs->GetFault(device - 1);
+        if (!fault.empty()) return fault;
+    }
+    return {};
+}
+
+bool MidiGroupCueFails(const CEffect& effect, const CChannelMixer& assignments,
+                       std::string* error) {
+    std::string fault = MidiGroupFault(effect, assignments);
+    if (fault.empty()) return false;
+    const std::string cue = effect.m_strCueNumber.empty()
+                                ? effect.m_strDescription
+                                : "Q" + effect.m_strCueNumber + " " + effect.m_strDescription;
+    plat::log::Warn(cue + " cannot play: " + fault);
+    if (error) *error = std::move(fault);
+    return true;
 }
 
 CMidiGroupTracks::~CMidiGroupTracks() {

@@ -15,6 +15,7 @@
 // ticks act on the tracks' play states on their timer threads.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/devices/MidiTrack.h"
 
@@ -25,6 +26,13 @@ class CMidiPlayer;
 // The player of the MIDI port the effect's list maps the group to; null when
 // the group has no port or the engine no such output.
 CMidiPlayer* MidiGroupPlayer(const CEffect& effect, int group);
+// Why the port of a group the effect is assigned to cannot play now (it did
+// not open, or its server went away), for the first such group; empty when
+// every assigned group's port can play or has none.
+std::string MidiGroupFault(const CEffect& effect, const CChannelMixer& assignments);
+// At cue: the fault of MidiGroupFault, when there is one, is kept in *error
+// and written to the trace, and true is returned (the cue must fail).
+bool MidiGroupCueFails(const CEffect& effect, const CChannelMixer& assignments, std::string* error);
 
 class CMidiGroupTracks {
 public:

@@ -9,6 +9,7 @@
 #include "engine/core/EffectTypes.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/core/TimeCodeConversion.h"
+#include "platform/core/Log.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Window.h"
 
@@ -140,20 +141,32 @@ CMidiPlayer::~CMidiPlayer() {
     Close();
 }
 
-bool CMidiPlayer::Open() {
-    if (m_open) return true;
-    if (!m_output) return false;
-    if (m_output->Open([this](plat::midi::MidiHeader* header) { OnDone(header); }) !=
-        plat::midi::MMSYSERR_NOERROR)
+bool CMidiPlayer::Open(std::string* reason) {
+    auto fail = [reason](const char* why) {
+        if (reason) *reason = why;
         return false;
+    };
+    if (m_open) return true;
+    if (!m_output) return fail("there is no such port");
+    switch (m_output->Open([this](plat::midi::MidiHeader* header) { OnDone(header); })) {
+        case plat::midi::MMSYSERR_NOERROR:
+            break;
+        case plat::midi::MMSYSERR_ALLOCATED:
+            return fail("the port is in use");
+        case plat::midi::MMSYSERR_NODRIVER:
+            return fail("its MIDI system does not answer");
+        default:
+            return fail("the port refused");
+    }
     plat::TimeBeginPeriod(kTickMs);
     m_tcRunning = false;
     m_open = true;
+    m_timer.SetName("kiv-midi-player");
     if (!m_timer.Start(kTickMs, true, [this] { Tick(); })) {
         m_open = false;
         plat::TimeEndPeriod(kTickMs);
         m_output->Close();
-        return false;
+        return fail("its timer could not be started");
     }
     return true;
 }
@@ -235,10 +248,29 @@ void CMidiPlayer::Tick() {
     m_leadUs = std::max<std::int64_t>(0, m_output->PlacementLeadUs());
     TimeCodeTick();
 
+    // A port whose server went away sends nothing: its tracks end now as
+    // failed rather than play on unheard for ever.
+    const bool lost = m_output->IsLost();
+    if (lost != m_lostReported) {
+        m_lostReported = lost;
+        if (lost)
+            plat::log::Warn("MIDI output \"" + m_output->Info().name +
+                            "\" was lost: its server went away");
+        else
+            plat::log::Info("MIDI output \"" + m_output->Info().name + "\" is back");
+    }
+
     std::lock_guard lock(m_trackLock);
     for (std::size_t i = 0; i < m_tracks.size();) {
         Entry& entry = m_tracks[i];
         CMidiTrack& track = *entry.track;
+        if (!entry.retiring && lost) {
+            const int state = track.GetPlayState();
+            Retire(entry, MIDI_TRACK_IDLE,
+                   state == MIDI_TRACK_PLAYING || state == MIDI_TRACK_PAUSED ||
+                       state == MIDI_TRACK_ENDED);
+            entry.failed = true;
+        }
         if (!entry.retiring) {
             switch (track.GetPlayState()) {
                 case MIDI_TRACK_STOPPING:
@@ -289,11 +321,13 @@ void CMidiPlayer::Retire(Entry& entry, int finalState, bool notify) {
 // A retiring track leaves once the port holds none of its long messages: then
 // its owner may delete it as soon as it sees the final state or the message.
 bool CMidiPlayer::Finish(const Entry& entry) {
-    if (PendingLongMessages(entry.track) > 0) return false;
+    // A lost port hands nothing back; what it holds is the player's, not the track's.
+    if (!entry.failed && PendingLongMessages(entry.track) > 0) return false;
     CMidiTrack& track = *entry.track;
     track.SetPlayState(entry.finalState);
     if (entry.notify && track.GetNotifyWnd())
-        plat::PostMessage(track.GetNotifyWnd(), WM_MIDITRACK_DONE, 0, track.GetUserData());
+        plat::PostMessage(track.GetNotifyWnd(), WM_MIDITRACK_DONE, entry.failed ? 1 : 0,
+                          track.GetUserData());
     return true;
 }
 

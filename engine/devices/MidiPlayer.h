@@ -14,12 +14,15 @@
 // no track. Tracks are not owned: effects create and delete them. A track the
 // tick takes out (ended, stopped, aborted) leaves the array, gets its final
 // state and, when ended, its WM_MIDITRACK_DONE only once the port has handed
-// back every long message made from it.
+// back every long message made from it. A port that is lost (its server went
+// away) ends every track at once with WM_MIDITRACK_DONE and wParam 1: the
+// cue failed.
 #include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/devices/MidiTrack.h"
@@ -40,8 +43,8 @@ public:
     CMidiPlayer& operator=(const CMidiPlayer&) = delete;
 
     // Opens the port and starts the timer; false when either fails (then no
-    // tick runs and the port is left closed).
-    bool Open();
+    // tick runs, the port is left closed and *reason says why).
+    bool Open(std::string* reason = nullptr);
     // Stops the timer (waiting for a tick in progress), resets the port when
     // a long message went out, closes it. True when the port closed cleanly.
     bool Close();
@@ -81,6 +84,7 @@ private:
         bool retiring = false;  // out of play, waiting for its long messages
         int finalState = MIDI_TRACK_IDLE;
         bool notify = false;
+        bool failed = false;  // its port was lost: ends failed, waits for nothing
         std::uint64_t lastTickUs = 0;  // the tick that last played it, 0 while not playing
     };
     struct LongMessage {
@@ -108,6 +112,7 @@ private:
     std::atomic<bool> m_longSent{false};
     std::uint64_t m_nowUs = 0;  // the tick's time, timer thread only
     std::int64_t m_leadUs = 0;  // the port's placement lead, timer thread only
+    bool m_lostReported = false;  // timer thread only
 
     mutable std::mutex m_trackLock;
     std::vector<Entry> m_tracks;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 
 std::string MidiDisplayName(const std::string& portName, int deviceId) {
     char number[16];
@@ -92,10 +93,15 @@ CMidiDevice* CMidiOutList::FindDevice(const std::string& name) const {
 bool CMidiOutList::Open(const std::string& name) {
     CMidiDevice* device = FindDevice(name);
     if (!device) return false;
-    if (!device->m_bOpen) {
-        device->m_pPlayer->Open();
-        device->m_bOpen = true;
+    if (device->m_bOpen) return true;
+    std::string reason;
+    if (!device->m_pPlayer->Open(&reason)) {
+        device->m_strOpenError = reason;
+        plat::log::Warn("MIDI output \"" + name + "\" could not be opened: " + reason);
+        return false;
     }
+    device->m_strOpenError.clear();
+    device->m_bOpen = true;
     return true;
 }
 
@@ -145,6 +151,18 @@ bool CMidiOutList::IsHardwarePort(int position) const {
 CMidiPlayer* CMidiOutList::GetMidiPlayer(int position) const {
     const CMidiDevice* device = GetDevice(position);
     return device ? device->GetPlayer() : nullptr;
+}
+
+std::string CMidiOutList::GetFault(int position) const {
+    const CMidiDevice* device = GetDevice(position);
+    if (!device) return {};
+    const std::string name = "MIDI output \"" + device->GetName() + "\"";
+    if (!device->m_bOpen)
+        return device->m_strOpenError.empty() ? name + " is not open"
+                                              : name + " could not be opened: " +
+                                                    device->m_strOpenError;
+    if (device->m_pOutput && device->m_pOutput->IsLost()) return name + " was lost: its server went away";
+    return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 // CMidiOutList: one entry per output with its player (CMidiPlayer), closed
 // until a list of effects maps a MIDI group to it or it becomes the time-code
 // output (Open) and closed again when none uses it (Close). An output whose
-// port fails to open still counts as open; its player then plays nothing and
-// sending on it fails silently at the port.
+// port fails to open is not marked open: the failure and its reason are
+// written to the trace and kept with the entry, the next Open asks the port
+// again, and a MIDI cue on it fails at cue with that reason (MidiGroupFault).
 //
 // CMidiInList: one entry per input, opened at once and open for the list's
 // life; an input that cannot be opened stays listed, closed. The engine names
@@ -50,8 +51,10 @@ public:
     // the player that works it, owned.
     plat::midi::Output* GetOutput() const { return m_pOutput; }
     CMidiPlayer* GetPlayer() const { return m_pPlayer.get(); }
-    // Set by the list's Open whatever the port answered, cleared by Close.
+    // Set by the list's Open when the port opened, cleared by Close.
     bool IsOpen() const { return m_bOpen; }
+    // Why the last Open failed; empty once the port opened.
+    const std::string& GetOpenError() const { return m_strOpenError; }
     // Sends a prepared system-exclusive message on the output and marks it
     // for the next panic's reset.
     plat::midi::MMRESULT SendLongMsg(plat::midi::MidiHeader* header);
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<CMidiInput> m_pInput;
     bool m_bOpen = false;
     bool m_bLongMessageSent = false;
+    std::string m_strOpenError;
 };
 
 class CMidiOutList : public CMidiOutputDeviceList {
@@ -90,8 +94,8 @@ public:
     int GetCount() const override;
     std::string GetDisplayName(int position) const override;
     // Opens the output of that name (the whole name, compared byte-wise)
-    // unless it is open already; true when there is such an output, opened now
-    // or before.
+    // unless it is open already; true when the output is open, now or before.
+    // False for an unknown name and for a port that refused (see GetOpenError).
     bool Open(const std::string& name) override;
     // Closes the output of that name when it is open. Always false.
     bool Close(const std::string& name) override;
@@ -111,6 +115,8 @@ public:
     bool IsHardwarePort(int position) const override;
     // COutputDeviceList: the player of the output at a 0-based position.
     CMidiPlayer* GetMidiPlayer(int position) const override;
+    // COutputDeviceList: why the output cannot play now, empty when it can.
+    std::string GetFault(int position) const override;
 
     // The entry at a 0-based position, or null.
     CMidiDevice* GetDevice(int position) const;

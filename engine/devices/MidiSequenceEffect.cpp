@@ -77,6 +77,11 @@ int CMidiSequenceEffect::Cue() {
     const int state = m_nState;
     if (state == STATE_CUED || state == STATE_PAUSED || state == STATE_PLAYING) return 1;
     ReleaseTracks();  // a cue left seeking or stopped keeps nothing of its last play
+    // A port that cannot play would hold the cue "playing" for ever.
+    if (MidiGroupCueFails(*this, m_assignments, &m_strLastError)) {
+        m_bError = 1;
+        return 0;
+    }
     int result = 0;
     if (LoadSequence(m_file, m_strFilePath, m_strLastError)) {
         m_strLastError.clear();

@@ -11,10 +11,12 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/audio/JackDevice.h"
 #include "platform/audio/NullDevice.h"
 #include "platform/audio/RtAudioDevice.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/Thread.h"
 
 namespace plat::audio {
 
@@ -64,6 +66,9 @@ private:
 // Names of the devices of one system that have outputs. Every RtAudio error
 // means "none".
 std::vector<std::string> ProbeOutputs(RtAudio::Api api) {
+    // JACK is asked through the program's own client: RtAudio would open one
+    // of its own just to look.
+    if (api == RtAudio::UNIX_JACK) return JackDevice::ListTargets();
     std::vector<std::string> names;
     try {
         std::vector<RtAudio::Api> compiled;
@@ -106,6 +111,7 @@ std::vector<DeviceEntry> EnumerateNow() {
         auto probe = std::make_shared<Probe>();
         try {
             std::thread([probe, api = system.api] {
+                SetThreadName("kiv-sound-probe");
                 std::vector<std::string> names = ProbeOutputs(api);
                 std::lock_guard lock(probe->mutex);
                 probe->names = std::move(names);
@@ -152,6 +158,8 @@ std::unique_ptr<Device> DeviceEnumerator::Open(const DeviceEntry& entry, std::st
         const std::string prefix = entry.id.substr(0, colon);
         for (const System& system : kSystems) {
             if (prefix != system.prefix) continue;
+            if (system.api == RtAudio::UNIX_JACK)
+                return JackDevice::Open(entry.id.substr(colon + 1), entry.description, error);
             return RtAudioDevice::Open(int(system.api), entry.id.substr(colon + 1),
                                        entry.description, error);
         }
@@ -163,6 +171,7 @@ std::unique_ptr<Device> DeviceEnumerator::Open(const DeviceEntry& entry, std::st
 void DeviceEnumerator::SetClientName(const std::string& name) {
     std::lock_guard lock(g_mutex);
     g_clientName = name;
+    jack::Client::SetName(name);
 }
 
 std::string DeviceEnumerator::GetClientName() {

@@ -35,7 +35,8 @@ public:
     // cannot be opened.
     static std::unique_ptr<Device> Open(const DeviceEntry& entry, std::string* error = nullptr);
 
-    // The client name sound servers show for this program ("KIV").
+    // The client name sound servers show for this program ("KIV"); on JACK
+    // the name of the program's one client from its next opening on.
     static void SetClientName(const std::string& name);
     static std::string GetClientName();
 };

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
 
 namespace plat {
 
@@ -43,7 +44,8 @@ bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
     try {
         const std::chrono::milliseconds period(delayMs);
         const auto start = std::chrono::steady_clock::now();
-        thread_ = std::thread([state, start, period, periodic] {
+        thread_ = std::thread([state, start, period, periodic, name = name_] {
+            SetThreadName(name.c_str());
             // Deadlines are absolute, so a late tick does not shift the ones after it.
             auto deadline = start + period;
             for (;;) {

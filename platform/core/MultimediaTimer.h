@@ -5,6 +5,7 @@
 // thread runs: the clock fires the ticks in Advance.
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/core/Types.h"
@@ -35,8 +36,12 @@ public:
     void Kill();
     // False once killed and after a one-shot has fired.
     bool IsRunning() const;
+    // The name of the timer's thread from the next Start on (15 characters
+    // are kept): every thread of the program is named.
+    void SetName(std::string name) { name_ = std::move(name); }
 
 private:
+    std::string name_ = "kiv-timer";
     struct ThreadState;
     std::shared_ptr<ThreadState> state_;
     std::thread thread_;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
 
 namespace plat::midi {
 
@@ -225,6 +226,7 @@ void AlsaInput::DoStop() {
 }
 
 void AlsaInput::Run() {
+    SetThreadName("kiv-alsa-in");
     Impl& p = *impl_;
     const int count = snd_seq_poll_descriptors_count(p.seq, POLLIN);
     std::vector<pollfd> fds(std::size_t(count > 0 ? count : 0) + 1);

@@ -11,29 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+
 namespace plat::midi {
 
-namespace {
-
-jack_client_t* OpenClient(const std::string& name) {
-    jack_status_t status{};
-    return jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName),
-                            &status);
-}
-
-}  // namespace
-
-bool JackServerRuns() {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("kiv-midi-probe", JackNoStartServer, &status);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
+std::shared_ptr<jack::Client> JackServerClient() {
+    return jack::Client::Acquire();
 }
 
 // ---------------------------------------------------------------- output
 
-struct JackOutput::Impl {
+struct JackOutput::Impl : jack::Processor {
     enum Kind : std::uint8_t { kShort, kLong, kReset };
     // One request from a caller; fixed size, so the ring holds whole ones.
     struct Command {
@@ -50,8 +39,8 @@ struct JackOutput::Impl {
     static constexpr std::size_t kCommands = 1024;
     static constexpr std::size_t kPending = 1024;
 
-    jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
+    std::shared_ptr<jack::Client> client;
+    jack::Port* port = nullptr;
     jack_ringbuffer_t* commands = nullptr;
     // Long messages written or dropped, for the completion thread. Room for
     // every header the port can hold, so a push never fails.
@@ -61,22 +50,20 @@ struct JackOutput::Impl {
     std::mutex sendMutex;  // callers among themselves, never the process callback
     std::counting_semaphore<> doneSignal{0};
     std::atomic<bool> stopping{false};
-    std::atomic<bool> shutDown{false};
     std::thread completion;
 
     void PushDone(MidiHeader* header) {
         jack_ringbuffer_write(done, reinterpret_cast<const char*>(&header), sizeof header);
     }
 
-    static int Process(jack_nframes_t frames, void* arg) {
-        static_cast<Impl*>(arg)->Cycle(frames);
-        return 0;
-    }
+    bool Lost() const { return !client->IsRunning(); }
 
-    void Cycle(jack_nframes_t frames) {
-        void* buffer = jack_port_get_buffer(port, frames);
+    void Process(jack_client_t* raw, jack_nframes_t frames) noexcept override {
+        jack_port_t* handle = port->Handle();
+        if (!raw || !handle) return;
+        void* buffer = jack_port_get_buffer(handle, frames);
         jack_midi_clear_buffer(buffer);
-        const jack_nframes_t start = jack_last_frame_time(client);
+        const jack_nframes_t start = jack_last_frame_time(raw);
         bool handedBack = false;
         jack_nframes_t last = 0;
 
@@ -96,7 +83,7 @@ struct JackOutput::Impl {
                 }
                 continue;
             }
-            const jack_nframes_t frame = c.timeUs ? jack_time_to_frames(client, c.timeUs) : start;
+            const jack_nframes_t frame = c.timeUs ? jack_time_to_frames(raw, c.timeUs) : start;
             // Insert after every event not later than it: order of sending at equal frames.
             std::size_t at = pendingCount;
             while (at > 0 && std::int32_t(pending[at - 1].frame - frame) > 0) --at;
@@ -133,43 +120,46 @@ struct JackOutput::Impl {
         }
         if (handedBack) doneSignal.release();
     }
-
-    static void ShutDown(void* arg) { static_cast<Impl*>(arg)->shutDown = true; }
 };
 
-JackOutput::JackOutput(std::string clientName)
-    : Output(PortInfo{clientName, true, Backend::Jack}), clientName_(std::move(clientName)) {}
+JackOutput::JackOutput(std::string portName)
+    : Output(PortInfo{portName, true, Backend::Jack}), portName_(std::move(portName)) {}
 
 JackOutput::~JackOutput() {
     if (IsOpen()) Close();
 }
 
 std::string JackOutput::JackPortName() const {
-    return impl_ && impl_->port ? jack_port_name(impl_->port) : std::string();
+    std::lock_guard lock(implMutex_);
+    return impl_ && impl_->port ? impl_->port->FullName() : std::string();
+}
+
+bool JackOutput::IsLost() const {
+    std::lock_guard lock(implMutex_);
+    return impl_ && impl_->Lost();
 }
 
 MMRESULT JackOutput::DoOpen() {
     auto impl = std::make_unique<Impl>();
-    impl->client = OpenClient(clientName_);
+    impl->client = jack::Client::Acquire();
     if (!impl->client) return MMSYSERR_NODRIVER;
-    impl->port =
-        jack_port_register(impl->client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    impl->port = impl->client->RegisterPort(portName_, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
     impl->commands = jack_ringbuffer_create(Impl::kCommands * sizeof(Impl::Command));
     impl->done =
         jack_ringbuffer_create((Impl::kCommands + Impl::kPending + 1) * sizeof(MidiHeader*));
     impl->pending.resize(Impl::kPending);
     if (impl->commands) jack_ringbuffer_mlock(impl->commands);
     if (impl->done) jack_ringbuffer_mlock(impl->done);
-    jack_set_process_callback(impl->client, &Impl::Process, impl.get());
-    jack_on_shutdown(impl->client, &Impl::ShutDown, impl.get());
-    if (!impl->port || !impl->commands || !impl->done || jack_activate(impl->client) != 0) {
-        jack_client_close(impl->client);
+    if (!impl->port || !impl->commands || !impl->done) {
+        impl->client->UnregisterPort(impl->port);
         if (impl->commands) jack_ringbuffer_free(impl->commands);
         if (impl->done) jack_ringbuffer_free(impl->done);
         return MMSYSERR_NODRIVER;
     }
+    impl->client->AddProcessor(impl.get());
     Impl* p = impl.get();
     impl->completion = std::thread([this, p] {
+        SetThreadName("kiv-midi-done");
         for (;;) {
             p->doneSignal.acquire();
             MidiHeader* header = nullptr;
@@ -180,16 +170,17 @@ MMRESULT JackOutput::DoOpen() {
             if (p->stopping) return;
         }
     });
-    const jack_nframes_t rate = jack_get_sample_rate(impl->client);
-    if (rate) leadUs_ = std::int64_t(jack_get_buffer_size(impl->client)) * 1000000 / rate + 500;
+    const jack_nframes_t rate = impl->client->SampleRate();
+    if (rate) leadUs_ = std::int64_t(impl->client->BufferSize()) * 1000000 / rate + 500;
+    std::lock_guard lock(implMutex_);
     impl_ = std::move(impl);
     return MMSYSERR_NOERROR;
 }
 
 void JackOutput::DoClose() {
     Impl& p = *impl_;
-    jack_deactivate(p.client);
-    jack_client_close(p.client);
+    p.client->RemoveProcessor(&p);
+    p.client->UnregisterPort(p.port);
     // The process callback is over: what it held comes back here, after what
     // it handed back already.
     p.stopping = true;
@@ -209,7 +200,9 @@ void JackOutput::DoClose() {
     }
     jack_ringbuffer_free(p.commands);
     jack_ringbuffer_free(p.done);
-    impl_.reset();
+    std::unique_ptr<Impl> gone;
+    std::lock_guard lock(implMutex_);
+    gone = std::move(impl_);
 }
 
 namespace {
@@ -224,7 +217,7 @@ MMRESULT Push(jack_ringbuffer_t* ring, const void* command, std::size_t size) {
 
 MMRESULT JackOutput::DoShort(const std::uint8_t* bytes, std::size_t size, std::int64_t delayUs) {
     Impl& p = *impl_;
-    if (p.shutDown) return MMSYSERR_NODRIVER;
+    if (p.Lost()) return MMSYSERR_NODRIVER;
     Impl::Command c{};
     c.kind = Impl::kShort;
     c.size = std::uint8_t(size);
@@ -236,7 +229,7 @@ MMRESULT JackOutput::DoShort(const std::uint8_t* bytes, std::size_t size, std::i
 
 MMRESULT JackOutput::DoLong(MidiHeader* header, std::int64_t delayUs) {
     Impl& p = *impl_;
-    if (p.shutDown) return MMSYSERR_NODRIVER;
+    if (p.Lost()) return MMSYSERR_NODRIVER;
     Impl::Command c{};
     c.kind = Impl::kLong;
     c.header = header;
@@ -247,7 +240,7 @@ MMRESULT JackOutput::DoLong(MidiHeader* header, std::int64_t delayUs) {
 
 MMRESULT JackOutput::DoReset() {
     Impl& p = *impl_;
-    if (p.shutDown) return MMSYSERR_NODRIVER;
+    if (p.Lost()) return MMSYSERR_NODRIVER;
     Impl::Command c{};
     c.kind = Impl::kReset;
     // Queued, never waited for: the caller is the user-interface thread (a
@@ -259,53 +252,69 @@ MMRESULT JackOutput::DoReset() {
 
 // ---------------------------------------------------------------- input
 
-struct JackInput::Impl {
+struct JackInput::Impl : jack::Processor {
     struct Record {
         jack_time_t timeUs;
         std::uint32_t size;
     };
 
-    jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
+    std::shared_ptr<jack::Client> client;
+    jack::Port* port = nullptr;
+    int listener = 0;
     jack_ringbuffer_t* ring = nullptr;
     std::counting_semaphore<> signal{0};
     std::atomic<bool> stopping{false};
     std::atomic<bool> accepting{false};  // between Start and Stop
     std::atomic<std::uint64_t> overflows{0};
+    std::uint64_t overflowsLogged = 0;  // the delivery thread's
+    std::chrono::steady_clock::time_point loggedAt;
     jack_time_t startUs = 0;            // written before the delivery thread starts
     std::vector<std::uint8_t> scratch;  // one record's bytes
     std::thread delivery;
 
-    static int Process(jack_nframes_t frames, void* arg) {
-        auto& p = *static_cast<Impl*>(arg);
-        if (!p.accepting.load(std::memory_order_acquire)) return 0;
-        void* buffer = jack_port_get_buffer(p.port, frames);
-        const jack_nframes_t start = jack_last_frame_time(p.client);
+    void Process(jack_client_t* raw, jack_nframes_t frames) noexcept override {
+        if (!accepting.load(std::memory_order_acquire)) return;
+        jack_port_t* handle = port->Handle();
+        if (!raw || !handle) return;
+        void* buffer = jack_port_get_buffer(handle, frames);
+        const jack_nframes_t start = jack_last_frame_time(raw);
         const std::uint32_t count = jack_midi_get_event_count(buffer);
         bool any = false;
         for (std::uint32_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-            const Record record{jack_frames_to_time(p.client, start + event.time),
+            const Record record{jack_frames_to_time(raw, start + event.time),
                                 std::uint32_t(event.size)};
             // Whole records only; what does not fit is lost, and counted.
-            if (jack_ringbuffer_write_space(p.ring) < sizeof record + event.size) {
-                p.overflows.fetch_add(1, std::memory_order_relaxed);
+            if (jack_ringbuffer_write_space(ring) < sizeof record + event.size) {
+                overflows.fetch_add(1, std::memory_order_relaxed);
                 any = true;  // the reader may be behind: wake it
                 continue;
             }
-            jack_ringbuffer_write(p.ring, reinterpret_cast<const char*>(&record), sizeof record);
-            jack_ringbuffer_write(p.ring, reinterpret_cast<const char*>(event.buffer), event.size);
+            jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&record), sizeof record);
+            jack_ringbuffer_write(ring, reinterpret_cast<const char*>(event.buffer), event.size);
             any = true;
         }
-        if (any) p.signal.release();
-        return 0;
+        if (any) signal.release();
+    }
+
+    // On the delivery thread: what the process callback had to drop goes to
+    // the trace, at most once a second.
+    void ReportOverflows(const std::string& name) {
+        const std::uint64_t lost = overflows.load(std::memory_order_relaxed);
+        if (lost == overflowsLogged) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (overflowsLogged != 0 && now - loggedAt < std::chrono::seconds(1)) return;
+        log::Warn("MIDI input \"" + name + "\": " + std::to_string(lost - overflowsLogged) +
+                  " message(s) dropped, its ring was full");
+        overflowsLogged = lost;
+        loggedAt = now;
     }
 };
 
 JackInput::JackInput(std::string clientName, std::size_t ringBytes)
     : Input(PortInfo{clientName, true, Backend::Jack}),
-      clientName_(std::move(clientName)),
+      portName_(std::move(clientName)),
       ringBytes_(ringBytes) {}
 
 JackInput::~JackInput() {
@@ -313,32 +322,55 @@ JackInput::~JackInput() {
 }
 
 std::string JackInput::JackPortName() const {
-    return impl_ && impl_->port ? jack_port_name(impl_->port) : std::string();
+    std::lock_guard lock(implMutex_);
+    return impl_ && impl_->port ? impl_->port->FullName() : std::string();
+}
+
+std::uint64_t JackInput::Dropped() const {
+    std::lock_guard lock(implMutex_);
+    return impl_ ? impl_->overflows.load() : 0;
+}
+
+bool JackInput::IsLost() const {
+    std::lock_guard lock(implMutex_);
+    return impl_ && !impl_->client->IsRunning();
 }
 
 MMRESULT JackInput::DoOpen() {
     auto impl = std::make_unique<Impl>();
-    impl->client = OpenClient(clientName_);
+    impl->client = jack::Client::Acquire();
     if (!impl->client) return MMSYSERR_NODRIVER;
-    impl->port = jack_port_register(impl->client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    impl->port = impl->client->RegisterPort(portName_, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     impl->ring = jack_ringbuffer_create(ringBytes_);
     impl->scratch.resize(ringBytes_);
     if (impl->ring) jack_ringbuffer_mlock(impl->ring);
-    jack_set_process_callback(impl->client, &Impl::Process, impl.get());
-    if (!impl->port || !impl->ring || jack_activate(impl->client) != 0) {
-        jack_client_close(impl->client);
+    if (!impl->port || !impl->ring) {
+        impl->client->UnregisterPort(impl->port);
         if (impl->ring) jack_ringbuffer_free(impl->ring);
         return MMSYSERR_NODRIVER;
     }
+    // The server going away and coming back is this input's too.
+    impl->listener = impl->client->AddListener([name = Info().name](jack::Client::Event event) {
+        if (event == jack::Client::Event::Lost)
+            log::Warn("MIDI input \"" + name + "\" was lost: its server went away");
+        else
+            log::Info("MIDI input \"" + name + "\" is back; connect it again where it was");
+    });
+    impl->client->AddProcessor(impl.get());
+    std::lock_guard lock(implMutex_);
     impl_ = std::move(impl);
     return MMSYSERR_NOERROR;
 }
 
 void JackInput::DoClose() {
-    jack_deactivate(impl_->client);
-    jack_client_close(impl_->client);
-    jack_ringbuffer_free(impl_->ring);
-    impl_.reset();
+    Impl& p = *impl_;
+    p.client->RemoveProcessor(&p);
+    p.client->RemoveListener(p.listener);
+    p.client->UnregisterPort(p.port);
+    jack_ringbuffer_free(p.ring);
+    std::unique_ptr<Impl> gone;
+    std::lock_guard lock(implMutex_);
+    gone = std::move(impl_);
 }
 
 void JackInput::DoStart() {
@@ -360,10 +392,13 @@ void JackInput::DoStop() {
 }
 
 void JackInput::Run() {
+    SetThreadName("kiv-midi-in");
     Impl& p = *impl_;
+    const std::string name = Info().name;
     for (;;) {
         p.signal.acquire();
         if (p.stopping) return;
+        p.ReportOverflows(name);
         Impl::Record record;
         while (jack_ringbuffer_read_space(p.ring) >= sizeof record) {
             jack_ringbuffer_peek(p.ring, reinterpret_cast<char*>(&record), sizeof record);

@@ -1,7 +1,9 @@
 #pragma once
 // MIDI ports on a JACK server through libjack's own MIDI API. Each port is a
-// client of its own ("<name>" with one port "out" or "in"), opened by Open and
-// closed by Close, so that a closed port leaves nothing behind on the server.
+// port "<name>" of the program's one JACK client (JackClient.h), registered by
+// Open and unregistered by Close, so that a closed port leaves nothing behind
+// on the server. When the server goes away the ports are lost (IsLost, and
+// the trace says so) until it returns; the client then registers them again.
 //
 // Output: callers' messages go through a lock-free ring to the process
 // callback, which writes each at its frame within the cycle (a delay places it
@@ -15,24 +17,29 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/audio/JackClient.h"
 #include "platform/midi/Input.h"
 #include "platform/midi/Output.h"
 
 namespace plat::midi {
 
-// Whether a JACK server answers (without starting one).
-bool JackServerRuns();
+// The program's JACK client when a server answers (without starting one):
+// holding it keeps it open. Null without a server.
+std::shared_ptr<jack::Client> JackServerClient();
 
 class JackOutput : public Output {
 public:
-    explicit JackOutput(std::string clientName);
+    // `portName`: the port's short name on the program's client.
+    explicit JackOutput(std::string portName);
     ~JackOutput() override;
     // "client:out" while open, for connecting; empty when closed.
     std::string JackPortName() const;
     // One period of the server, while open.
     std::int64_t PlacementLeadUs() const override { return leadUs_.load(); }
+    bool IsLost() const override;
 
 protected:
     MMRESULT DoOpen() override;
@@ -43,7 +50,8 @@ protected:
 
 private:
     struct Impl;
-    std::string clientName_;
+    std::string portName_;
+    mutable std::mutex implMutex_;  // impl_ against the getters of other threads
     std::unique_ptr<Impl> impl_;
     std::atomic<std::int64_t> leadUs_{0};
 };
@@ -51,10 +59,15 @@ private:
 class JackInput : public Input {
 public:
     // ringBytes: what the process callback can hand on while the delivery
-    // thread is held up; events beyond it are lost (counted).
-    explicit JackInput(std::string clientName, std::size_t ringBytes = 1 << 20);
+    // thread is held up; events beyond it are dropped, counted and written
+    // to the trace (at most a line a second).
+    explicit JackInput(std::string portName, std::size_t ringBytes = 1 << 20);
     ~JackInput() override;
     std::string JackPortName() const;
+    // Events dropped because the ring was full, since the port opened.
+    std::uint64_t Dropped() const;
+    // True while the server is gone.
+    bool IsLost() const;
 
 protected:
     MMRESULT DoOpen() override;
@@ -65,8 +78,9 @@ protected:
 private:
     struct Impl;
     void Run();
-    std::string clientName_;
+    std::string portName_;
     std::size_t ringBytes_;
+    mutable std::mutex implMutex_;
     std::unique_ptr<Impl> impl_;
 };
 

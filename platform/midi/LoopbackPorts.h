@@ -8,6 +8,7 @@
 // Threading: as Output and Input; the test calls (Sent, Inject, ...) from any
 // thread. Long messages are handed back at once on the sending thread unless
 // held (HoldLongMessages), then by ReleaseLongMessages, Reset or Close.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     void HoldLongMessages(bool hold);
     void ReleaseLongMessages();
     bool FailNextOpen(bool fail = true);  // as a device that has gone away
+    // As a port whose server went away (IsLost) and came back.
+    void SetLost(bool lost) { lost_ = lost; }
+    bool IsLost() const override { return lost_; }
 
 protected:
     MMRESULT DoOpen() override;
@@ -55,6 +59,7 @@ private:
     LoopbackInput* peer_ = nullptr;
     bool hold_ = false;
     bool failOpen_ = false;
+    std::atomic<bool> lost_{false};
     std::vector<MidiHeader*> held_;
 };
 

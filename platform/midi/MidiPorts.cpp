@@ -11,7 +11,8 @@ MidiPorts::MidiPorts(const MidiSettings& settings) {
         outputs_.push_back(std::make_unique<LoopbackOutput>("Loopback " + std::to_string(i + 1)));
     for (int i = 0; i < settings.loopbackInputs; ++i)
         inputs_.push_back(std::make_unique<LoopbackInput>("Loopback " + std::to_string(i + 1)));
-    if (settings.jack && JackServerRuns()) {
+    if (settings.jack) jack_ = JackServerClient();
+    if (jack_) {
         for (int i = 0; i < settings.jackOutputs; ++i)
             outputs_.push_back(std::make_unique<JackOutput>(settings.jackClientName + "-out-" +
                                                             std::to_string(i + 1)));
@@ -32,6 +33,8 @@ MidiPorts::~MidiPorts() {
         if (output->IsOpen()) output->Close();
     for (auto& input : inputs_)
         if (input->IsOpen()) input->Close();
+    outputs_.clear();
+    inputs_.clear();
 }
 
 Output* MidiPorts::GetOutput(std::size_t index) const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/JackClient.h"
 #include "platform/midi/Input.h"
 #include "platform/midi/Output.h"
 
@@ -21,8 +22,8 @@ struct MidiSettings {
     // In-process ports (LoopbackOutput, LoopbackInput) named "Loopback N".
     int loopbackOutputs = 0;
     int loopbackInputs = 0;
-    // JACK MIDI ports of our own, each a client of the running server named
-    // "<jackClientName>-out-N" / "-in-N" with one port "out" / "in".
+    // JACK MIDI ports of our own on the program's one JACK client, named
+    // "<jackClientName>-out-N" / "-in-N", where a server runs.
     bool jack = false;
     int jackOutputs = 1;
     int jackInputs = 1;
@@ -46,6 +47,7 @@ public:
     Input* GetInput(std::size_t index) const;
 
 private:
+    std::shared_ptr<jack::Client> jack_;  // held for the ports' life
     std::vector<std::unique_ptr<Output>> outputs_;
     std::vector<std::unique_ptr<Input>> inputs_;
 };

@@ -58,6 +58,10 @@ public:
     // at the start of its next one. 0 where placing is not done or is exact.
     virtual std::int64_t PlacementLeadUs() const { return 0; }
 
+    // True while the port's server is gone (a JACK server that shut down):
+    // sending fails until the port is back. Any thread.
+    virtual bool IsLost() const { return false; }
+
 protected:
     virtual MMRESULT DoOpen() = 0;
     virtual void DoClose() = 0;  // hands back what it holds through Done first

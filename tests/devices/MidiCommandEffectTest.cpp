@@ -270,3 +270,77 @@ TEST_F(MidiCueTest, AShowControlByteCountLargerThanTheMessageFieldIsADamagedReco
 }
 
 }  // namespace
+
+namespace {
+
+using namespace miditest;
+
+// A MIDI cue whose port did not open, or whose port's server went away,
+// fails with the reason at cue instead of sitting "playing" for ever.
+class MidiPortFaultTest : public MidiCueTest {
+protected:
+    // Each kind of MIDI cue, on the given groups.
+    std::vector<CEffect*> EveryKind(std::set<int> groups) {
+        auto* msc = Add<CMSCEffect>(EFFECT_MSC, groups);
+        msc->m_message.SetBytes(kGo.data(), kGo.size());
+        msc->m_message.Parse();
+        return {AddSequence(kTune, groups), AddCommand("903C7F", groups), msc};
+    }
+    static std::string LastError(CEffect* e) {
+        if (auto* s = dynamic_cast<CMidiSequenceEffect*>(e)) return s->GetLastError();
+        if (auto* m = dynamic_cast<CMidiMessageEffect*>(e)) return m->GetLastError();
+        return {};
+    }
+    CMidiOutList& Outputs() {
+        return *dynamic_cast<CMidiOutList*>(engine.GetOutputDeviceList(CSubMixer::MODE_MIDI));
+    }
+};
+
+TEST_F(MidiPortFaultTest, ACueOnAPortThatDidNotOpenFailsAtCueWithTheReason) {
+    Outputs().Close("Loopback 2 [2]");
+    Port(1).FailNextOpen();
+    EXPECT_FALSE(Outputs().Open("Loopback 2 [2]"));
+    for (CEffect* e : EveryKind({1, 3})) {
+        SCOPED_TRACE(e->m_strTypeName);
+        EXPECT_EQ(e->Cue(), 0);
+        EXPECT_EQ(e->m_bError, 1);
+        EXPECT_NE(LastError(e).find("\"Loopback 2 [2]\" could not be opened"), std::string::npos)
+            << LastError(e);
+        EXPECT_NE(e->GetState(), STATE_PLAYING);
+        EXPECT_EQ(e->Play(PLAY_MANUAL), 0);
+    }
+    harness.Advance(100);
+    EXPECT_TRUE(Port(0).Sent().empty()) << "the cue failed whole";
+
+    // Once the port opens, the same cues play.
+    EXPECT_TRUE(Outputs().Open("Loopback 2 [2]"));
+    for (CEffect* e : EveryKind({3})) {
+        SCOPED_TRACE(e->m_strTypeName);
+        EXPECT_EQ(e->Cue(), 1);
+        EXPECT_EQ(LastError(e), "");
+    }
+}
+
+TEST_F(MidiPortFaultTest, APortLostWhilePlayingEndsItsCuesFailed) {
+    const std::vector<CEffect*> cues = EveryKind({1});
+    auto* sequence = cues[0];
+    Go(sequence);
+    harness.Advance(10);
+    EXPECT_EQ(sequence->GetState(), STATE_PLAYING);
+    Port(0).SetLost(true);
+    harness.Advance(20);
+    EXPECT_EQ(Releases(sequence), std::vector<plat::WPARAM>{RELEASE_FINISHED});
+    EXPECT_EQ(sequence->GetState(), STATE_IDLE);
+    EXPECT_EQ(sequence->m_bError, 1);
+
+    for (CEffect* e : cues) {
+        SCOPED_TRACE(e->m_strTypeName);
+        EXPECT_EQ(e->Cue(), 0);
+        EXPECT_NE(LastError(e).find("\"Loopback 1 [1]\" was lost"), std::string::npos)
+            << LastError(e);
+    }
+    Port(0).SetLost(false);
+    for (CEffect* e : cues) EXPECT_EQ(e->Cue(), 1) << e->m_strTypeName;
+}
+
+}  // namespace

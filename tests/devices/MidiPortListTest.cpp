@@ -85,21 +85,29 @@ TEST_F(MidiOutListTest, OpensAndClosesByTheWholeName) {
     EXPECT_FALSE(list.Close("Loopback 2 [2]")) << "closing a closed output is harmless";
 }
 
-// The port is asked once: a second Open of an output whose port refused
-// does not ask again, and sending on it comes to nothing.
-TEST_F(MidiOutListTest, AFailedOpenCountsAsOpenAndIsNotRetried) {
+// An output whose port refuses is not marked open: the list says why, sends
+// nothing on it, and the next Open asks the port again.
+TEST_F(MidiOutListTest, AFailedOpenIsReportedAndAskedAgain) {
     Port(0).FailNextOpen();
-    EXPECT_TRUE(list.Open("Loopback 1 [1]"));
-    EXPECT_TRUE(list.GetDevice(0)->IsOpen());
+    EXPECT_FALSE(list.Open("Loopback 1 [1]"));
+    EXPECT_FALSE(list.GetDevice(0)->IsOpen());
     EXPECT_FALSE(Port(0).IsOpen());
-    EXPECT_TRUE(list.Open("Loopback 1 [1]"));
-    EXPECT_FALSE(Port(0).IsOpen()) << "opened once";
+    EXPECT_FALSE(list.GetDevice(0)->GetOpenError().empty());
+    EXPECT_EQ(list.GetFault(0).rfind("MIDI output \"Loopback 1 [1]\" could not be opened: ", 0), 0u)
+        << list.GetFault(0);
     list.SendShortMsg(PackShortMessage(0x90, 60, 100));
     EXPECT_TRUE(Port(0).Sent().empty());
-    // Closing and opening again reaches the port afresh.
-    list.Close("Loopback 1 [1]");
+
     EXPECT_TRUE(list.Open("Loopback 1 [1]"));
     EXPECT_TRUE(Port(0).IsOpen());
+    EXPECT_TRUE(list.GetDevice(0)->GetOpenError().empty());
+    EXPECT_EQ(list.GetFault(0), "");
+
+    Port(0).SetLost(true);
+    EXPECT_EQ(list.GetFault(0), "MIDI output \"Loopback 1 [1]\" was lost: its server went away");
+    Port(0).SetLost(false);
+    EXPECT_EQ(list.GetFault(1), "MIDI output \"Loopback 2 [2]\" is not open");
+    EXPECT_EQ(list.GetFault(2), "") << "no such output";
 }
 
 TEST_F(MidiOutListTest, ShortMessagesGoToEveryOpenOutput) {

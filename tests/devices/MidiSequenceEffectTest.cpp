@@ -145,7 +145,8 @@ TEST_F(MidiCueTest, PreemptionInOneGroupSilencesThatGroupAndTheOtherPlaysToItsEn
 }
 
 TEST_F(MidiCueTest, StopReturnsAtOnceForAPausedSequenceAndOnAPortThatDoesNotRun) {
-    // Port 1 failed to open: its player has no timer and never takes a track out.
+    // Port 1 failed to open: its player has no timer and would never take a
+    // track out, so a cue on it is refused at cue and never sits playing.
     list->m_midiGroups.CloseDevices(&engine, list);
     Port(0).FailNextOpen();
     list->m_midiGroups.OpenDevices(&engine);
@@ -153,11 +154,12 @@ TEST_F(MidiCueTest, StopReturnsAtOnceForAPausedSequenceAndOnAPortThatDoesNotRun)
     ASSERT_TRUE(Player(1).IsOpen());
 
     CMidiSequenceEffect* dead = AddSequence(kTune, {1});
-    Go(dead);
-    CMidiTrack* track = dead->GetTrack(1);
+    EXPECT_EQ(list->Cue(list->GetIndex(dead)), 0);
+    EXPECT_NE(dead->GetLastError().find("could not be opened"), std::string::npos)
+        << dead->GetLastError();
+    EXPECT_EQ(dead->GetTrack(1), nullptr);
+    EXPECT_FALSE(dead->IsRunning());
     EXPECT_EQ(dead->Stop(), 1);
-    EXPECT_FALSE(Player(0).HasTrack(track));
-    EXPECT_EQ(Releases(dead), std::vector<plat::WPARAM>{RELEASE_STOPPED});
 
     CMidiSequenceEffect* paused = AddSequence(kTune, {3});
     Go(paused);

@@ -259,6 +259,51 @@ TEST_F(SoundDeviceListTest, AnEngineOwnsTheListItIsHanded) {
     EXPECT_EQ(given->GetAudioDevice(0), nullptr);
 }
 
+// Loading a list record opens a device that the list named before and names
+// again once: it is never closed and opened again. A group that moves to
+// another device opens that one and lets the old one go.
+TEST_F(SoundDeviceListTest, LoadingAListOpensItsDevicesOnce) {
+    CEffectEngine engine;
+    auto owned = MakeList({{"Card", "a"}, {"Card", "b"}});
+    CSoundDeviceList* list = owned.get();
+    engine.SetOutputDeviceList(CSubMixer::MODE_WAVE, std::move(owned));
+
+    std::vector<uint8_t> onFirst, onSecond;
+    {
+        CEffectList source(nullptr, 0);  // group 1 on the first device, as every new list
+        plat::Archive store(plat::Archive::store, onFirst);
+        source.Serialize(store);
+        source.m_waveGroups.SetDevice(1, 2);
+        plat::Archive moved(plat::Archive::store, onSecond);
+        source.Serialize(moved);
+    }
+    EXPECT_EQ(list->GetDirectSound(0), nullptr);
+    opened.clear();
+
+    auto* target = new CEffectList(nullptr, 0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"a"}));
+    plat::audio::Device* first = list->GetDirectSound(0);
+    ASSERT_NE(first, nullptr);
+    target->RemoveAll();
+    {
+        plat::Archive load(plat::Archive::load, onFirst);
+        target->Serialize(load);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"a"})) << "opened once";
+    EXPECT_EQ(list->GetDirectSound(0), first) << "the same device, never reopened";
+
+    target->RemoveAll();
+    {
+        plat::Archive load(plat::Archive::load, onSecond);
+        target->Serialize(load);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(list->GetDirectSound(0), nullptr) << "no list names it any more";
+    EXPECT_NE(list->GetDirectSound(1), nullptr);
+    delete target;
+    EXPECT_EQ(list->GetDirectSound(1), nullptr);
+}
+
 // On the system clock: a manual one lists the Null output alone.
 TEST(SoundDeviceListJackTest, AJackServerIsListedFirst) {
     if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";

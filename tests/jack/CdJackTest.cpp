@@ -17,6 +17,7 @@
 #include "support/CdImage.h"
 #include "tests/jack/JackAudioCapture.h"
 #include "tests/jack/JackEngineFixture.h"
+#include "tests/jack/XrunRetry.h"
 
 namespace {
 
@@ -57,12 +58,20 @@ protected:
         drives_.reset();
     }
 
+    void PlayTrackTwoOnce();
+
     std::unique_ptr<kivtest::jack::AudioCapture> capture_;
     kivtest::CdImage image_;
     std::unique_ptr<CCDDriveList> drives_;
 };
 
-TEST_F(CdJackTest, TrackTwoFromFiveSecondsForThreeIsHeardAsTheImageHasIt) {
+// One run: the cue played to a fresh capture, what arrived against the
+// image, in the server's frames.
+void CdJackTest::PlayTrackTwoOnce() {
+    capture_.reset();
+    capture_ =
+        std::make_unique<kivtest::jack::AudioCapture>("kivcdcapture-" + Tag(), 2, 48000 * 8);
+    ASSERT_TRUE(capture_->IsOpen());
     auto* disc = dynamic_cast<CDiscEffect*>(list_->CreateEffect(EFFECT_CD));
     ASSERT_NE(disc, nullptr);
     disc->m_strDrive = "CD_Audio_D:";
@@ -128,6 +137,11 @@ TEST_F(CdJackTest, TrackTwoFromFiveSecondsForThreeIsHeardAsTheImageHasIt) {
         for (size_t k = from; k < from + count; ++k) sum += double(left[k]) * left[k];
         EXPECT_NEAR(std::sqrt(sum / double(count)) * 32768, 8000 / std::sqrt(2.0), 200);
     }
+}
+
+// A run the server disturbed with an xrun (a loaded machine) is run again.
+TEST_F(CdJackTest, TrackTwoFromFiveSecondsForThreeIsHeardAsTheImageHasIt) {
+    EXPECT_FALSE(kivtest::jack::RetryOnXrun([this] { PlayTrackTwoOnce(); }));
 }
 
 }  // namespace

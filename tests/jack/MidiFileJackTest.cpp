@@ -20,6 +20,7 @@
 #include "platform/midi/JackMidi.h"
 #include "platform/midi/MidiPorts.h"
 #include "tests/jack/JackMidiCapture.h"
+#include "tests/jack/XrunRetry.h"
 #include "tests/platform/AudioFixtures.h"
 
 namespace {
@@ -51,9 +52,9 @@ const std::vector<Expected> kExpected = {
     {750, {0x80, 0x3E, 0x40}}, {800, {0x90, 0x40, 0x64}}, {825, {0x80, 0x40, 0x40}},
 };
 
-TEST(MidiFileJackTest, EveryEventLandsAtItsTimeInTheFileWithinAMillisecond) {
-    if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
-    kivtest::audio::JackTurn turn;
+// One run: the file played to a capture client, every event's frame
+// against the file's times.
+void PlayTheFileOnce() {
     const std::string tag = std::to_string(::getpid());
     kivtest::jack::MidiCapture capture("kivmidifilecapture-" + tag);
     if (!capture.IsOpen()) GTEST_SKIP() << "no JACK server answers";
@@ -92,6 +93,14 @@ TEST(MidiFileJackTest, EveryEventLandsAtItsTimeInTheFileWithinAMillisecond) {
         const double ms = std::int32_t(e.frame - events[0].frame) * 1000.0 / rate;
         EXPECT_NEAR(ms, kExpected[i].ms, 1.0) << "event " << i;
     }
+}
+
+// Frames of the server's clock, not the wall clock, measure the events; a run
+// the server disturbed with an xrun is run again.
+TEST(MidiFileJackTest, EveryEventLandsAtItsTimeInTheFileWithinAMillisecond) {
+    if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
+    kivtest::audio::JackTurn turn;
+    if (kivtest::jack::RetryOnXrun(PlayTheFileOnce)) GTEST_SKIP() << "no JACK server answers";
 }
 
 }  // namespace

@@ -132,7 +132,14 @@ TEST(FontText, PositiveHeightIsTheCellHeight) {
 }
 
 TEST(FontText, QFontToLogFontAndBack) {
-    QFont font(QFontDatabase::families().value(0));
+    // A family as fontconfig itself names it (the one it gives for a sans
+    // face), so the name goes out and comes back unchanged whatever fonts the
+    // machine has; the first of Qt's list may carry a foundry or another
+    // language's name that fontconfig resolves elsewhere.
+    const QString family =
+        plat::ResolveFontFamily(QString(), plat::FF_SWISS | plat::VARIABLE_PITCH);
+    ASSERT_FALSE(family.isEmpty());
+    QFont font(family);
     font.setPixelSize(17);
     font.setWeight(QFont::Bold);
     font.setItalic(true);
@@ -140,9 +147,9 @@ TEST(FontText, QFontToLogFontAndBack) {
     EXPECT_EQ(lf.lfHeight, -17);
     EXPECT_EQ(lf.lfWeight, 700);
     EXPECT_EQ(lf.lfItalic, 1);
-    EXPECT_EQ(QString::fromUtf8(lf.lfFaceName), font.family());
+    EXPECT_EQ(QString::fromUtf8(lf.lfFaceName), family);
     const QFont back = plat::FontFromLogFont(lf);
-    EXPECT_EQ(back.family(), font.family());
+    EXPECT_EQ(back.family(), family);
     EXPECT_EQ(back.pixelSize(), 17);
     EXPECT_EQ(back.weight(), QFont::Bold);
     EXPECT_TRUE(back.italic());

@@ -42,7 +42,7 @@ void ExpectOpenFails(Port& port) {
 
 TEST(MidiBackendsTest, JackWithoutServerHasNoPortsAndOpenFails) {
     NoJackServer none;
-    EXPECT_FALSE(JackServerRuns());
+    EXPECT_EQ(JackServerClient(), nullptr);
     MidiSettings settings;
     settings.jack = true;
     MidiPorts ports(settings);
