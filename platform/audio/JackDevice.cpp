@@ -24,6 +24,13 @@ std::unique_ptr<JackDevice> JackDevice::Open(const std::string& target, std::str
         if (error) *error = reason;
         return nullptr;
     }
+    const std::vector<std::string> targets = ListTargets();
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        reason = "no such output";
+        log::Warn("Sound output \"" + description + "\" could not be opened: " + reason);
+        if (error) *error = reason;
+        return nullptr;
+    }
     std::unique_ptr<JackDevice> device(new JackDevice(client, target, description));
     if (!device->MakePorts(2)) {
         reason = "the JACK server refused its ports";

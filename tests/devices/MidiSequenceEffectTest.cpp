@@ -158,7 +158,7 @@ TEST_F(MidiCueTest, StopReturnsAtOnceForAPausedSequenceAndOnAPortThatDoesNotRun)
     EXPECT_NE(dead->GetLastError().find("could not be opened"), std::string::npos)
         << dead->GetLastError();
     EXPECT_EQ(dead->GetTrack(1), nullptr);
-    EXPECT_FALSE(dead->IsRunning());
+    EXPECT_NE(dead->GetState(), STATE_PLAYING);
     EXPECT_EQ(dead->Stop(), 1);
 
     CMidiSequenceEffect* paused = AddSequence(kTune, {3});

@@ -831,7 +831,7 @@ TEST_F(ListRecordTest, AnOlderShowWithRestartAndTriggerRowsLoadsWhole) {
     EXPECT_EQ(loadedTrigger->m_nTargetId, 2);
 }
 
-TEST_F(ListRecordTest, LoadingClosesUnusedDevicesThenOpensTheLoadedOnes) {
+TEST_F(ListRecordTest, LoadingOpensTheLoadedDevicesThenClosesUnusedOnes) {
     // Another list keeps Wave 1 and Midi 1 (group 1 of a new list) in use.
     new CEffectList(&owner, 1);
     auto* list = EmptyList(0);
@@ -843,10 +843,12 @@ TEST_F(ListRecordTest, LoadingClosesUnusedDevicesThenOpensTheLoadedOnes) {
     engine.log.clear();
     ASSERT_EQ(Load(*list, r.bytes), 0u);
 
-    // The loaded list itself does not keep its devices from being closed.
-    EXPECT_EQ(engine.log, (std::vector<std::string>{"close Midi 2", "close Midi 3", "close Wave 2",
-                                                    "close Wave 3", "open Midi 1", "open Midi 3",
-                                                    "open Wave 1", "open Wave 2"}));
+    // What the loaded groups name is opened (a device open already stays as
+    // it is), then what no list names any more is closed: a device the list
+    // names before and after is never closed and opened again.
+    EXPECT_EQ(engine.log, (std::vector<std::string>{"open Midi 1", "open Midi 3", "open Wave 1",
+                                                    "open Wave 2", "close Midi 2",
+                                                    "close Wave 3"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
         capture_ = std::make_unique<AudioCapture>("kivcapture-" + std::to_string(::getpid()), 1,
-                                                  48000 * 4);
+                                                  48000 * 30);
         if (!capture_->IsOpen()) GTEST_SKIP() << "no JACK server answers";
     }
 
@@ -67,12 +67,17 @@ TEST_F(AudioJackTest, APlayedBufferIsHeardOnTheServer) {
     auto buffer = MakeBuffer(*device, format, ramp);
     ASSERT_EQ(buffer->Play(true), DS_OK);
     ASSERT_TRUE(capture_->Connect(clientName + ":outport 0"));
+    // A second of the server's frames from the connection on, however long
+    // the opening took on a loaded machine.
+    const size_t connectedAt = capture_->Count();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (capture_->Count() < output.samplesPerSec && std::chrono::steady_clock::now() < deadline)
+    while (capture_->Count() < connectedAt + output.samplesPerSec &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::vector<float> heard = capture_->Frames();
-    ASSERT_GE(heard.size(), output.samplesPerSec);
+    std::vector<float> heard = capture_->Frames();
+    ASSERT_GE(heard.size(), connectedAt + output.samplesPerSec);
+    heard.erase(heard.begin(), heard.begin() + long(connectedAt));
 
     // From the first frame that arrived every sample is one of the ramp,
     // exactly, and the ramp goes on frame by frame; the longest run must last.

@@ -175,13 +175,17 @@ TEST_F(JackServerLossTest, OneClientLosesItsPortsAndGetsThemBack) {
     EXPECT_FALSE(out->IsLost());
     EXPECT_FALSE(in->IsLost());
     EXPECT_EQ(out->ShortMsg(0x90 | 0x3C << 8 | 0x40 << 16), plat::midi::MMSYSERR_NOERROR);
-    bool connected = false;
+    std::string connections;
     client->CallLocked([&](jack_client_t* raw) {
         ASSERT_NE(raw, nullptr);
         jack_port_t* port = jack_port_by_name(raw, (again + ":outport 0").c_str());
-        connected = port && jack_port_connected_to(port, "system:playback_1");
+        ASSERT_NE(port, nullptr);
+        if (const char** to = jack_port_get_all_connections(raw, port)) {
+            for (size_t i = 0; to[i]; ++i) connections += std::string(to[i]) + " ";
+            jack_free(to);
+        }
     });
-    EXPECT_TRUE(connected);
+    EXPECT_EQ(connections, "system:playback_1 ");
     // A buffer's restore finds the device running again.
     EXPECT_TRUE(device->IsLost()) << "until restored";
     EXPECT_EQ(buffer->Restore(), plat::audio::DS_OK);
