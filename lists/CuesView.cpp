@@ -256,6 +256,9 @@ void CCuesView::ClearFollowerCueNumbers() {
 void CCuesView::InsertColumns() {
     for (int c = 0; c < COLUMN_COUNT; ++c) SetColumnColor(c, m_colors[static_cast<size_t>(c)]);
     QHeaderView* header = GetListCtrl()->header();
+    // A stored width stands as it was saved: Qt's own minimum follows the
+    // font, and would widen a narrow column on a machine with other fonts.
+    header->setMinimumSectionSize(1);
     const QFontMetrics metrics(GetListFont());
     for (int c = 0; c < COLUMN_COUNT; ++c) {
         const auto i = static_cast<size_t>(c);
