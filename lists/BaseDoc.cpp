@@ -363,6 +363,7 @@ void CBaseDoc::DeleteAutosaveFile() {
     if (m_strAutosavePath.empty()) return;
     // Through the writer: a copy still being written must not come back.
     CAutosaveWriter::Instance().Discard(m_strAutosavePath);
+    m_strDeletedAutosavePath = m_strAutosavePath;
     m_strAutosavePath.clear();
 }
 
@@ -380,6 +381,11 @@ std::string CBaseDoc::AutosaveFolder() {
     return folder;
 }
 
+plat::UniqueFileNaming& CBaseDoc::AutosaveNaming() {
+    static plat::UniqueFileNaming naming;
+    return naming;
+}
+
 plat::BOOL CBaseDoc::Autosave(const std::string& header, const std::string& prefix) {
     if (!IsModified()) return plat::TRUE;
     WaitCursor wait;
@@ -387,9 +393,24 @@ plat::BOOL CBaseDoc::Autosave(const std::string& header, const std::string& pref
         std::string folder = AutosaveFolder();
         plat::MakeFolders(folder);
         std::string path;
-        if (plat::CreateUniqueFile(folder, prefix, "asd", path) < 0) {
+        if (plat::CreateUniqueFile(folder, prefix, "asd", path, nullptr, AutosaveNaming()) < 0) {
             ShowStatusMessage(kAutosaveFailed);
             return plat::FALSE;
+        }
+        if (path == m_strDeletedAutosavePath) {
+            // The name of the copy a save deleted is free again, and the
+            // search may start on it (it starts from the clock, the same all
+            // through minute 0 of the hour). Hold it while the search takes
+            // the next name, so a name never stands for two states of the show.
+            std::string next;
+            const bool made =
+                plat::CreateUniqueFile(folder, prefix, "asd", next, nullptr, AutosaveNaming()) >= 0;
+            std::remove(path.c_str());
+            if (!made) {
+                ShowStatusMessage(kAutosaveFailed);
+                return plat::FALSE;
+            }
+            path = next;
         }
         m_strAutosavePath = path;
     }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "platform/core/UniqueFile.h"
 #include "platform/ui/Document.h"
 
 namespace plat {
@@ -133,6 +134,8 @@ public:
     // The autosave folder: `Settings`\`DirectoryAutosave`, or when that is
     // empty the user's data folder, which is then written into the setting.
     static std::string AutosaveFolder();
+    // How autosave copies are named: from the clock, unless a test fixes it.
+    static plat::UniqueFileNaming& AutosaveNaming();
 
     // Show integrity: trigger effects describe themselves again, then every
     // effect says whether it can play (those that cannot carry their error
@@ -196,4 +199,6 @@ private:
     // The path of a file opened incompletely, until the operator agrees to
     // overwrite it or the document is saved elsewhere.
     std::string m_strIncompletePath;
+    // The last autosave copy deleted: the next copy takes another name.
+    std::string m_strDeletedAutosavePath;
 };

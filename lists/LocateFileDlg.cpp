@@ -75,9 +75,9 @@ CLocateFileDlg::CLocateFileDlg(const std::string& fileName, QWidget* parent)
     grid->addWidget(m_browse, 1, 2);
     grid->addWidget(m_folderText, 2, 1, 1, 2);
     grid->addWidget(m_subfolders, 3, 1);
-    auto* found = new QLabel(QStringLiteral("&Found:"), this);
-    found->setBuddy(m_found);
-    grid->addWidget(found, 4, 0);
+    // No access key of its own: Alt+F belongs to Find Now, and a key shared
+    // by two controls only moves the focus between them.
+    grid->addWidget(new QLabel(QStringLiteral("Found:"), this), 4, 0);
     grid->addWidget(m_searchText, 4, 1, 1, 2);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {m_findNow, m_stop}) side->addWidget(b);

@@ -49,6 +49,7 @@ public:
         folder = harness.TempPath("backups");
         harness.Profile().WriteProfileString("Settings", "DirectoryAutosave", folder);
     }
+    void TearDown() override { CBaseDoc::AutosaveNaming() = {}; }
     // What the writer has written, and what it posted, delivered.
     void Settle() {
         CAutosaveWriter::Instance().Flush();
@@ -104,8 +105,12 @@ TEST_F(Autosave, CopiesComeAndGoWithTheDocumentsEdits) {
              EXPECT_EQ(doc->m_strAutosavePath, first);
          },
          1},
-        {"a save deletes the copy and the next autosave makes a new one",
+        {"a save deletes the copy and the next autosave takes a new name",
          [](Autosave& t, std::unique_ptr<CuesDoc>& doc) {
+             // The name search starts on the same number every time, as it
+             // does all through minute 0 of an hour: the deleted copy's
+             // name, free again, is the first it meets.
+             CBaseDoc::AutosaveNaming().now = [] { return plat::UniqueFileStart{1, 0, 0}; };
              doc->Autosave();
              t.Settle();
              const std::string first = doc->m_strAutosavePath;
@@ -115,10 +120,9 @@ TEST_F(Autosave, CopiesComeAndGoWithTheDocumentsEdits) {
              AddMemos(*doc, 1);
              doc->Autosave();
              t.Settle();
-             // A new copy is made; the unique-name search may hand out the
-             // deleted copy's name again, since that name is free once more.
-             EXPECT_FALSE(doc->m_strAutosavePath.empty());
+             EXPECT_NE(doc->m_strAutosavePath, first);
              EXPECT_TRUE(plat::FileExists(doc->m_strAutosavePath));
+             EXPECT_FALSE(plat::FileExists(first));
          },
          1},
         {"closing without saving deletes the copy",

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <atomic>
 #include <filesystem>
@@ -205,6 +206,26 @@ TEST_F(LocateDialogs, ControlsFollowTheSearchState) {
     dialog.done(CLocateFileDlg::kSkip);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), CLocateFileDlg::kSkip);
+}
+
+// The operator's keys: Alt+F searches, Return takes the selected match.
+// Every button's access key is its own, so Alt+F presses Find Now instead of
+// only moving the focus between two controls.
+TEST_F(LocateDialogs, LocateFileRunsFromTheKeyboard) {
+    Make({"a/rain.wav"});
+    CLocateFileDlg dialog("rain.wav");
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_F, Qt::AltModifier);
+    // A button's access key clicks it a moment later, as a mouse would.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.m_findNow->isEnabled(); }, 5000));
+    dialog.WaitForSearch();
+    ASSERT_EQ(dialog.m_found->topLevelItemCount(), 1);
+    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.m_strResult, At("a/rain.wav"));
 }
 
 TEST_F(LocateDialogs, ThePlaceSettingsAreWrittenOnOkOnly) {
