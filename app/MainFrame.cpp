@@ -75,6 +75,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
         app->SetDesktop(IsDesktopPasswordSet() ? DESKTOP_PLAY : DESKTOP_EDIT);
     AddWorkspaceCommands();
     AddDesktopCommands();
+    AddOptionsCommands();
     AddCommand(ID_PANIC, [this] {
         if (m_pEngine != nullptr) m_pEngine->Panic();
         ClearLearnTimeCode(0);
@@ -162,6 +163,8 @@ void CMainFrame::BuildMenus() {
         for (QMenu* menu : menus)
             if (menu->title() == "&Insert")
                 connect(menu, &QMenu::aboutToShow, this, [this, menu] { AddPlugInInsertItems(menu); });
+            else if (menu->title() == "&Tools")
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { BuildToolsMenu(menu); });
         menus_[kind] = std::move(menus);
     }
     ShowMenusOf(FrameKindOf(MDIGetActive()));
@@ -254,6 +257,7 @@ CEffectEngine* CMainFrame::CreateEngine() {
     SetCDDriveList(cdDrives_.get());
     engine_ = CreateEffectEngine(messages_.get());
     m_pEngine = engine_.get();
+    m_waveFormat = ReadWaveFormat();
     SetDesktopOfEngine(GetCurrentDesktop());
     return m_pEngine;
 }
@@ -280,6 +284,7 @@ void CMainFrame::LoadSettings() {
     m_bDisableSaver = p.GetProfileInt("Options", "DisableSaver", 0) != 0;
     m_bStackedTabs = p.GetProfileInt("Environment", "OptionsDialogStackedTabs", 1) != 0;
     m_bAutosaveWorkspace = p.GetProfileInt("Environment", "AutosaveWorkspace", 1) != 0;
+    m_tools.Load();
 }
 
 void CMainFrame::StartTimers() {

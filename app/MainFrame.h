@@ -7,6 +7,7 @@
 // through posted messages (WM_TIMECODE_STATE).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app/MenuTables.h"
 #include "app/ProgressStatusBar.h"
+#include "app/Tools.h"
 #include "engine/core/EffectTypes.h"
 #include "lists/Desktop.h"
 #include "platform/core/Window.h"
@@ -61,6 +63,11 @@ constexpr plat::UINT ID_SWITCH_DESKTOP = 32887;
 constexpr plat::UINT ID_LOCK_VIEWS = 33002;
 constexpr plat::UINT ID_ENABLE_TRIGGERS = 33131;
 constexpr plat::UINT ID_CHANGE_DESKTOP_PASSWORD = 33144;
+// Options, Customize and the external tools (one id per tool).
+constexpr plat::UINT ID_OPTIONS = 32866;
+constexpr plat::UINT ID_CUSTOMIZE = 32851;
+constexpr plat::UINT ID_TOOL_FIRST = 32833;
+constexpr plat::UINT ID_TOOL_LAST = 32848;
 
 class CMainFrame : public plat::MDIFrameWnd {
     Q_OBJECT
@@ -130,6 +137,24 @@ public:
     bool ApplyWorkspace(const WorkspaceFile& file, const std::string& path);
     // The file-not-found question and search of the reader (tests put a fake).
     void SetMissingDocumentPrompt(std::unique_ptr<CMissingDocumentPrompt> prompt);
+
+    // ---- Options and tools (MainFrameOptions.cpp)
+    // The Options sheet; OK saves its page, the configuration, and applies.
+    void OnOptions();
+    // Makes the program read every setting again: the frame's own, the
+    // desktop background, the engine's configuration, new wave output
+    // settings, and every open window.
+    void ApplyOptions();
+    void RefreshAllViews();
+    // The Customize sheet; OK reloads the tools.
+    void OnCustomize();
+    // Runs tool `index` of m_tools.
+    void RunTool(int index);
+    // The Tools menu's tool items, rebuilt from m_tools as it opens.
+    void BuildToolsMenu(QMenu* menu);
+    // Asks for a tool's arguments; true with `arguments` edited (tests replace it).
+    std::function<bool(std::string& arguments)> m_askToolArguments;
+    CTools m_tools;
 
     // ---- Desktops (MainFrameDesktop.cpp)
     void ApplyDesktopLayout();
@@ -213,4 +238,9 @@ private:
     std::unique_ptr<CDesktopBackgroundWnd> background_;
     std::map<FrameKind, std::vector<QMenu*>> menus_;
     FrameKind m_menuKind = FrameKind::Main;
+    // The wave output format the engine was last given (rate, channels,
+    // bits): new wave settings stop playback only when it changes.
+    std::array<int, 3> m_waveFormat{};
+    void AddOptionsCommands();
+    std::array<int, 3> ReadWaveFormat() const;
 };

@@ -76,6 +76,13 @@ Items TimeCodeItems() {
     return {Cmd(ID_TIMECODE_PLAY, "&Play"), Cmd(ID_TIMECODE_STOP, "&Stop")};
 }
 
+// Tools: the external tools take the first item's place as the menu opens
+// ("Tool1", disabled, while there are none).
+MenuItem ToolsMenu() {
+    return Popup("&Tools", {Cmd(ID_TOOL_FIRST, "Tool1"), Separator(),
+                            Cmd(ID_CUSTOMIZE, "&Customize..."), Cmd(ID_OPTIONS, "&Options...")});
+}
+
 MenuItem WindowMenu() {
     return Popup("&Window", {Cmd(ID_NEXT_VIEW, "&Next View\tF6"), Separator(),
                              Cmd(ID_SWITCH_DESKTOP, "Switch &Desktop\tCtrl+F8"),
@@ -87,7 +94,7 @@ MenuItem WindowMenu() {
 Items MainTable() {
     Items view = ActivateItems();
     return {FileMenu(false), Popup("&View", std::move(view)), ShowMenu(),
-            Popup("&Time Code", TimeCodeItems()), WindowMenu()};
+            Popup("&Time Code", TimeCodeItems()), ToolsMenu(), WindowMenu()};
 }
 
 Items CuesTable() {
@@ -143,6 +150,7 @@ Items CuesTable() {
                         Cmd(ID_CUES_PANIC, "P&anic")}),
         ShowMenu(),
         Popup("&Time Code", std::move(timeCode)),
+        ToolsMenu(),
         WindowMenu(),
     };
 }
@@ -171,6 +179,7 @@ Items EffectsTable() {
                            Cmd(effects_cmd::ID_CHECK_INTEGRITY, "Check Effects &Integrity")}),
         ShowMenu(),
         Popup("&Time Code", TimeCodeItems()),
+        ToolsMenu(),
         WindowMenu(),
     };
 }

@@ -233,6 +233,13 @@ void CCuesView::LoadSettings() {
     m_colors[COLUMN_DESCRIPTION] = color("ColorCuesDescription", 0x000080);
 }
 
+void CCuesView::ReloadSettings() {
+    const auto shown = m_bShown;
+    LoadSettings();
+    for (int column : {COLUMN_STATUS, COLUMN_TYPE, COLUMN_TIMECODE})
+        m_bShown[size_t(column)] = shown[size_t(column)];
+}
+
 void CCuesView::SetCuesFont() {
     plat::Profile& profile = plat::GetProfile();
     const std::string stored = profile.GetProfileString("Options", "FontCues", kDefaultFont);

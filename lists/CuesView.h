@@ -107,6 +107,9 @@ public:
 
     // Settings (section Settings and Options of the profile).
     void LoadSettings();
+    // The settings again after the options changed; which optional columns
+    // this view shows stays as it is.
+    void ReloadSettings();
     void SetCuesFont();
     void ClearFollowerCueNumbers();
 

@@ -77,6 +77,9 @@ const Command kCommands[] = {
     {ID_NEXT_VIEW, "Next View"},
     {ID_ACTIVATE_CUES, "Cues"},
     {ID_ACTIVATE_EFFECTS, "Effects"},
+    {ID_OPTIONS, "Options"},
+    {ID_CUSTOMIZE, "Customize"},
+    {ID_TOOL_FIRST, "first tool"},
     // The cue list window and its document.
     {CCuesView::ID_EDIT_CUT, "Cut"},
     {CCuesView::ID_EDIT_COPY, "Copy"},
@@ -253,7 +256,7 @@ TEST_F(Menus, TheBarShowsTheActiveWindowKindsMenus) {
     };
     EXPECT_EQ(Main()->GetMenuKind(), FrameKind::Main);
     EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&View", "&Show", "&Time Code",
-                                                  "&Window"}));
+                                                  "&Tools", "&Window"}));
     cues = dynamic_cast<CCuesDoc*>(
         app->OpenDocumentFile(Put("Show.kiv", CuesFile("Show", {"A"}))));
     ASSERT_NE(cues, nullptr);
@@ -261,14 +264,14 @@ TEST_F(Menus, TheBarShowsTheActiveWindowKindsMenus) {
     EXPECT_EQ(Main()->GetMenuKind(), FrameKind::Cues);
     EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Insert",
                                                   "Insert S&pecial", "&Cues", "&Show",
-                                                  "&Time Code", "&Window"}));
+                                                  "&Time Code", "&Tools", "&Window"}));
     effects = dynamic_cast<CEffectsDoc*>(
         app->OpenDocumentFile(Put("Library.sou", EffectsFile("Library", {"X"}))));
     ASSERT_NE(effects, nullptr);
     ProcessEvents();
     EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Insert",
                                                   "E&ffects", "&Show", "&Time Code",
-                                                  "&Window"}));
+                                                  "&Tools", "&Window"}));
     // Closing the last window puts the main window's menus back.
     cues->OnCloseDocument();
     effects->OnCloseDocument();

@@ -46,6 +46,7 @@
 #include "engine/devices/SoundDeviceList.h"
 #include "engine/sheets/EffectProperty.h"
 #include "engine/sheets/MixerProperty.h"
+#include "app/SheetOptions.h"
 #include "lists/PatchSheets.h"
 #include "engine/sheets/SegmentDlg.h"
 #include "engine/sheets/TriggerPage.h"
@@ -596,6 +597,52 @@ bool SnapListSheet(bool patch, const QString& path) {
     return ok;
 }
 
+// One page of the Options sheet, or the Customize sheet (page -1), with two
+// external tools and an engine with two wave outputs and a MIDI input.
+bool SnapOptionsPage(int page, const QString& path) {
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Tools", "NumTools", 2);
+    profile.WriteProfileString("Tools", "MenuName#0", "&Wave Editor");
+    profile.WriteProfileString("Tools", "PathName#0", "/usr/bin/audio-editor");
+    profile.WriteProfileString("Tools", "DefaultArguments#0", "--new-window");
+    profile.WriteProfileString("Tools", "MenuName#1", "&Levels Meter");
+    profile.WriteProfileString("Tools", "PathName#1", "/usr/local/bin/meter");
+    profile.WriteProfileInt("Tools", "AskArguments#1", 1);
+    profile.WriteProfileString("Settings", "DirectoryDocs", "/home/op/Shows");
+    profile.WriteProfileString("Settings", "DirectoryAutosave", "/home/op/.local/state/KIV");
+    bool ok = false;
+    {
+        CEffectEngine engine;
+        engine.SetOutputDeviceList(
+            CSubMixer::MODE_WAVE,
+            std::make_unique<CSoundDeviceList>(
+                &engine, 0,
+                std::vector<plat::audio::DeviceEntry>{{"Main speakers", "main"},
+                                                      {"Foldback", "foldback"}},
+                [](const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
+                    return std::make_unique<plat::audio::NullDevice>(entry.description);
+                }));
+        engine.m_defaultWavePatch.SetDevice(1, 1);
+        engine.m_defaultWavePatch.SetDevice(2, 2);
+        if (page < 0) {
+            CCustomizeSheet sheet("Customize");
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(plat::IDCANCEL);
+        } else {
+            profile.WriteProfileInt("Environment", "MRUPage", page);
+            CSheetOptions sheet("Options", nullptr, &engine);
+            sheet.EnableStackedTabs(true);  // the program's default
+            sheet.Create();
+            ok = Snap(&sheet, path);
+            sheet.PressButton(plat::IDCANCEL);
+        }
+    }
+    SetProfile(nullptr);
+    return ok;
+}
+
 // The sheet of a wave cue with the mixer page in front: channels 1, 2 and 4
 // assigned at different levels, channel 1 ganged.
 bool SnapWaveMixerSheet(const QString& path) {
@@ -911,6 +958,20 @@ int main(int argc, char** argv) {
         {"list-mixer-sheet", [](const QString& path) { return SnapDeviceSheet(0, path); }},
         {"sheet-wave-mixer", SnapWaveMixerSheet},
         {"patch-sheet", [](const QString& path) { return SnapListSheet(true, path); }},
+        {"customize-sheet", [](const QString& path) { return SnapOptionsPage(-1, path); }},
+        {"options-0-preferences", [](const QString& path) { return SnapOptionsPage(0, path); }},
+        {"options-1-desktop", [](const QString& path) { return SnapOptionsPage(1, path); }},
+        {"options-2-default-wave-patch",
+         [](const QString& path) { return SnapOptionsPage(2, path); }},
+        {"options-3-default-midi-patch",
+         [](const QString& path) { return SnapOptionsPage(3, path); }},
+        {"options-4-default-volume", [](const QString& path) { return SnapOptionsPage(4, path); }},
+        {"options-5-tools", [](const QString& path) { return SnapOptionsPage(5, path); }},
+        {"options-6-midi-command", [](const QString& path) { return SnapOptionsPage(6, path); }},
+        {"options-7-midi-show-control",
+         [](const QString& path) { return SnapOptionsPage(7, path); }},
+        {"options-8-folders", [](const QString& path) { return SnapOptionsPage(8, path); }},
+        {"options-9-optimization", [](const QString& path) { return SnapOptionsPage(9, path); }},
         {"show-control-triggers-sheet",
          [](const QString& path) { return SnapListSheet(false, path); }},
         {"segment-dialog",
