@@ -68,9 +68,32 @@ bool IsFlagArgument(const std::string& argument) {
     return !std::filesystem::exists(argument, ec);
 }
 
-void CAppCommandLineInfo::Parse(const std::vector<std::string>& arguments) {
+bool CAppCommandLineInfo::FindRemoteCommand(const std::vector<std::string>& arguments,
+                                            std::string& line) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
+        if (a == "--command") {
+            line = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+            return true;
+        }
+        if (a.rfind("--command=", 0) == 0) {
+            line = a.substr(10);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CAppCommandLineInfo::Parse(const std::vector<std::string>& arguments) {
+    m_bRemoteCommand = FindRemoteCommand(arguments, m_strRemoteCommand);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        // The remote command's line is no file name.
+        if (a == "--command") {
+            ++i;
+            continue;
+        }
+        if (a.rfind("--command=", 0) == 0) continue;
         bool flag = IsFlagArgument(a);
         ParseParam(flag ? a.substr(1) : a, flag, i + 1 == arguments.size());
     }

@@ -22,6 +22,9 @@ public:
 
     // Every argument after the program's name, in order.
     void Parse(const std::vector<std::string>& arguments);
+    // The command line "--command LINE" (or "--command=LINE") hands to the
+    // running program's command interface; set when one was given.
+    static bool FindRemoteCommand(const std::vector<std::string>& arguments, std::string& line);
     // One argument: `param` without its "/" or "-" when `flag` is set.
     void ParseParam(const std::string& param, bool flag, bool last);
 
@@ -42,6 +45,8 @@ public:
     // As given: the frame rate is known only once the format is (the
     // configuration file's, unless a "t" flag names one).
     int m_nFrames = 0;
+    bool m_bRemoteCommand = false;
+    std::string m_strRemoteCommand;
 
 private:
     void ParseProgramFlag(const std::string& param);

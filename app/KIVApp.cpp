@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -157,13 +159,29 @@ bool CKIVApp::CheckFirstInstance(const std::vector<std::string>& arguments) {
     // A name given here is relative to this start's folder, not the running
     // program's: it goes over as a full path.
     std::vector<std::string> handedOver;
+    bool commandLine = false;
     for (const std::string& a : arguments) {
+        // A remote command's line goes over as typed.
+        if (std::exchange(commandLine, a == "--command")) {
+            handedOver.push_back(a);
+            continue;
+        }
         std::error_code ec;
         auto absolute = IsFlagArgument(a) || a.empty() ? std::filesystem::path(a)
                                                        : std::filesystem::absolute(a, ec);
         handedOver.push_back(ec ? a : absolute.string());
     }
     instance_ = std::make_unique<plat::SingleInstance>("LBKIVClass");
+    // A remote command is for the program that runs; it never starts one.
+    std::string line;
+    if (CAppCommandLineInfo::FindRemoteCommand(arguments, line)) {
+        if (!instance_->HandOver(handedOver)) {
+            std::fprintf(stderr, "kiv: KIV is not running; the command \"%s\" was not given.\n",
+                         line.c_str());
+            m_nStartFailure = 1;
+        }
+        return false;
+    }
     if (!instance_->Claim(handedOver)) return false;
     instance_->SetHandler([this](const std::vector<std::string>& args) { OnSecondInstance(args); });
     return true;
@@ -190,6 +208,11 @@ void CKIVApp::HandOverWaiting() {
 void CKIVApp::OpenHandedOver(const std::vector<std::string>& arguments) {
     CMainFrame* main = GetMainFrame();
     if (main == nullptr || main->m_bClosing) return;
+    // A command for the console leaves the windows where the operator has them.
+    if (std::string line; CAppCommandLineInfo::FindRemoteCommand(arguments, line)) {
+        main->RunRemoteCommand(line);
+        return;
+    }
     if (main->isMinimized()) main->showNormal();
     main->raise();
     main->activateWindow();

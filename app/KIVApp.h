@@ -75,6 +75,9 @@ public:
     plat::RecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
     std::array<bool, 2> m_bViewsLocked{false, false};
+    // The program's exit status when the start ended early (a remote
+    // command that found no running program).
+    int m_nStartFailure = 0;
     int m_nMaxRecentWorkspaces = 4;
     int m_nMaxRecentFiles = 4;
     bool m_bStartupDocument = false;

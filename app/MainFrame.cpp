@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <cstdio>
 
+#include "app/CommandInterfaceDlg.h"
 #include "app/DesktopBackgroundWnd.h"
 #include "app/DesktopPassword.h"
 #include "app/EngineConfiguration.h"
@@ -76,6 +77,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     AddWorkspaceCommands();
     AddDesktopCommands();
     AddOptionsCommands();
+    AddCommandInterfaceCommands();
     AddCommand(ID_PANIC, [this] {
         if (m_pEngine != nullptr) m_pEngine->Panic();
         ClearLearnTimeCode(0);
@@ -154,6 +156,8 @@ bool CMainFrame::OnCreate() {
     LoadSettings();
     // 11.
     CSplashWnd::ShowSplashScreen(this);
+    // 12. The console, hidden until asked for.
+    CreateCommandInterface();
     return true;
 }
 
@@ -486,6 +490,12 @@ plat::LRESULT CMainFrame::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::L
         case WM_ARRANGE_DESKTOP:
             if (!m_bClosing) ApplyDesktopLayout();
             return 0;
+        case WM_COMMANDINTERFACE_EXECUTE:
+            OnCommandInterfaceExecute();
+            return 0;
+        case WM_COMMANDINTERFACE_MOVED:
+            OnCommandInterfaceMoved();
+            return 0;
         case WM_UNCLEAN_EXIT_NOTICE:
             if (m_wndStatusBar != nullptr) m_wndStatusBar->SetPaneText(0, kUncleanExit);
             return 0;
@@ -506,6 +516,8 @@ void CMainFrame::OnClose() {
             for (const auto& d : t->GetDocuments()) d->SetModifiedFlag(false);
     WriteMRUWorkspace();
     SaveConfiguration();
+    // 6.
+    DestroyCommandInterface();
     // 7. Everything stops, every document closes.
     CloseWorkspaceDocuments();
     // 8-9.

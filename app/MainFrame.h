@@ -22,6 +22,7 @@
 #include "platform/ui/Frame.h"
 
 class CBaseFrame;
+class CCommandInterfaceDlg;
 class CDesktopBackgroundWnd;
 class QMenu;
 class CCDDriveList;
@@ -68,6 +69,7 @@ constexpr plat::UINT ID_OPTIONS = 32866;
 constexpr plat::UINT ID_CUSTOMIZE = 32851;
 constexpr plat::UINT ID_TOOL_FIRST = 32833;
 constexpr plat::UINT ID_TOOL_LAST = 32848;
+constexpr plat::UINT ID_VIEW_COMMAND_INTERFACE = 33140;
 
 class CMainFrame : public plat::MDIFrameWnd {
     Q_OBJECT
@@ -174,7 +176,26 @@ public:
     void SwitchToDesktop(int desktop);
     void FloatToolBox() {}
     void AddPlugInToolBoxButtons() {}
-    void AttachCommandInterfaceToEngine() {}
+
+    // ---- Command interface (MainFrameCommandInterface.cpp)
+    // The console, created hidden with the frame and destroyed when it closes.
+    void CreateCommandInterface();
+    void DestroyCommandInterface();
+    // Registers the console's edit with the engine (cleared without a console).
+    void AttachCommandInterfaceToEngine();
+    // Command Interface: hides a shown console, places and shows a hidden one.
+    void OnCommandInterface();
+    // The console at its place on the current desktop: the stored
+    // rectangle, or centred over the frame the first time.
+    void PlaceCommandInterface();
+    void FocusCommandInterface();
+    // The console's Enter on a complete command; its result goes to the
+    // console's status line.
+    void OnCommandInterfaceExecute();
+    void OnCommandInterfaceMoved();
+    // A command line handed over from outside, run as if typed and entered.
+    void RunRemoteCommand(const std::string& line);
+    CCommandInterfaceDlg* m_pCommandInterface = nullptr;
 
     CEffectEngine* m_pEngine = nullptr;
     CProgressStatusBar* m_wndStatusBar = nullptr;
@@ -216,6 +237,7 @@ private:
     void BuildMenus();
     void AddWorkspaceCommands();
     void AddDesktopCommands();
+    void AddCommandInterfaceCommands();
     void ShowMenusOf(FrameKind kind);
     // Plug-in effect types follow "MCI Command" in an Insert menu.
     void AddPlugInInsertItems(QMenu* insert);

@@ -3,6 +3,7 @@
 // and switching the triggers.
 #include <QDialog>
 
+#include "app/CommandInterfaceDlg.h"
 #include "app/DesktopBackgroundWnd.h"
 #include "app/DesktopPassword.h"
 #include "app/KIVApp.h"
@@ -45,6 +46,17 @@ void CMainFrame::ApplyDesktopLayout() {
     SetRedraw(false);
     AssignListLetters();
     if (m_pEngine != nullptr) m_pEngine->m_bTriggersEnabled = m_bTriggers[d] ? 1 : 0;
+    // The console as this desktop keeps it.
+    if (m_pCommandInterface != nullptr) {
+        if (m_bConsoleVisible[d]) {
+            PlaceCommandInterface();
+            m_pCommandInterface->setAttribute(Qt::WA_ShowWithoutActivating);
+            m_pCommandInterface->show();
+            m_pCommandInterface->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        } else {
+            m_pCommandInterface->hide();
+        }
+    }
     for (const auto& t : app->GetDocTemplates())
         for (const auto& docPtr : t->GetDocuments()) {
             plat::Document* doc = docPtr.get();
@@ -70,7 +82,14 @@ void CMainFrame::ApplyDesktopLayout() {
     if (background_) background_->SetDesktop(int(d));
     // A window hidden on this desktop is not the one to activate.
     if (active != nullptr && !active->IsWindowVisible()) active = nullptr;
-    if (active != nullptr) MDIActivate(active);
+    if (active != nullptr)
+        MDIActivate(active);
+    else if (m_bConsoleVisible[d])
+        FocusCommandInterface();
+    if (m_bFocusConsole && m_pCommandInterface != nullptr && m_bConsoleVisible[d]) {
+        m_bFocusConsole = false;
+        FocusCommandInterface();
+    }
     SetRedraw(true);
     UpdateCaption();
     if (m_pEngine != nullptr) m_pEngine->RedrawPlugins();

@@ -92,7 +92,11 @@ void CMainFrame::OnOptions() {
             ApplyOptions();
         }
     }
-    if (m_bFocusConsole) m_bFocusConsole = false;
+    // Opened from the console: the operator goes on typing there.
+    if (m_bFocusConsole) {
+        m_bFocusConsole = false;
+        FocusCommandInterface();
+    }
 }
 
 void CMainFrame::ApplyOptions() {

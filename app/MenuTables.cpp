@@ -88,6 +88,7 @@ MenuItem WindowMenu() {
                              Cmd(ID_SWITCH_DESKTOP, "Switch &Desktop\tCtrl+F8"),
                              Cmd(ID_LOCK_VIEWS, "&Lock Views"),
                              Cmd(ID_ENABLE_TRIGGERS, "&Enable Triggers"),
+                             Cmd(ID_VIEW_COMMAND_INTERFACE, "Command &Interface"),
                              Cmd(ID_CHANGE_DESKTOP_PASSWORD, "Edit Desktop &Password...")});
 }
 

@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
             // request, a window that could not be made) leaves no window.
             app.DestroyMainWindow();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            result = app.m_nStartFailure;
         }
         app.ExitInstance();
     }

@@ -1,5 +1,6 @@
 #include "platform/ui/SingleInstance.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -36,6 +37,10 @@ SingleInstance::Handover SingleInstance::SendTo(const std::vector<std::string>& 
     return answered ? Handover::taken : Handover::unanswered;
 }
 
+bool SingleInstance::HandOver(const std::vector<std::string>& arguments) {
+    return SendTo(arguments) != Handover::nobody;
+}
+
 bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
     // Two starts at once: the second waits until the first listens (or has
     // handed over), so neither removes the other's socket.
@@ -58,6 +63,15 @@ bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
 
 void SingleInstance::OnConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // Only this user's processes may hand anything over.
+        struct ucred peer {};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            peer.uid != ::getuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             QDataStream in(socket);

@@ -1,6 +1,8 @@
 #pragma once
 // One running program per user: the first start listens on a local socket
 // named after the user; a later start hands its command line over and ends.
+// The socket is the user's own, and a connection from another user's
+// process is refused whatever the socket's permissions.
 // User-interface thread only.
 #include <QObject>
 #include <functional>
@@ -22,6 +24,9 @@ public:
     // True when no other instance runs: this one now listens. False when
     // another instance answered and took `arguments`.
     bool Claim(const std::vector<std::string>& arguments);
+    // Hands `arguments` to a running instance without ever becoming one;
+    // false when none runs.
+    bool HandOver(const std::vector<std::string>& arguments);
     // Called on the first instance with the arguments of every later start,
     // from the event loop once the socket's own handler has returned.
     void SetHandler(std::function<void(const std::vector<std::string>&)> handler) {

@@ -29,6 +29,7 @@
 
 #include "app/ColorButton.h"
 #include "app/ColumnColorsDlg.h"
+#include "app/CommandInterfaceDlg.h"
 #include "app/DesktopPassword.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
@@ -83,10 +84,15 @@ namespace {
 using namespace plat;
 
 // Lets the window settle, then takes what the screen shows of it.
-bool Snap(QWidget* w, const QString& path) {
+// `above`: a window of its own kept in front of `w` in the picture.
+bool Snap(QWidget* w, const QString& path, QWidget* above = nullptr) {
     w->show();
     w->raise();
     w->activateWindow();
+    if (above != nullptr) {
+        above->raise();
+        above->activateWindow();
+    }
     (void)QTest::qWaitForWindowExposed(w, 2000);
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents();
@@ -731,8 +737,9 @@ bool SnapWaveSheet(const QString& path) {
 
 // The demo show on a desktop of the program: the edit desktop with a tiled
 // background image, the play desktop on its own colour, or the edit desktop
-// with its views locked.
-enum class DesktopShot { edit, play, locked };
+// with its views locked; or the play desktop with the command interface
+// console holding an accepted line, a hint, or the answer to a GO.
+enum class DesktopShot { edit, play, locked, consoleAccepted, consoleHint, consoleRun };
 
 bool SnapDesktop(DesktopShot shot, const QString& path) {
 #ifndef KIV_DEMO_SHOW
@@ -772,8 +779,22 @@ bool SnapDesktop(DesktopShot shot, const QString& path) {
             main->resize(900, 600);
             if (shot == DesktopShot::play) main->OnSwitchDesktop();
             if (shot == DesktopShot::locked) main->OnLockViews();
+            if (shot >= DesktopShot::consoleAccepted) {
+                main->OnSwitchDesktop();
+                main->OnCommandInterface();
+                CCommandInterfaceDlg* console = main->m_pCommandInterface;
+                console->move(main->geometry().left() + 420, main->geometry().top() + 420);
+                console->resize(420, console->height());
+                QTest::keyClicks(console->GetEdit(), shot == DesktopShot::consoleHint
+                                                         ? "SET VOLUME 2=25:+10 Q1 B Q2"
+                                                         : "GO Q1 A");
+                if (shot == DesktopShot::consoleRun)
+                    QTest::keyClick(console->GetEdit(), Qt::Key_Return);
+            }
             QTest::qWait(300);
-            ok = app.CountDocuments() > 0 && Snap(main, path);
+            ok = app.CountDocuments() > 0 &&
+                 Snap(main, path,
+                      shot >= DesktopShot::consoleAccepted ? main->m_pCommandInterface : nullptr);
             main->m_strWorkspacePath.clear();
             if (shot == DesktopShot::locked) main->OnLockViews();
         }
@@ -915,6 +936,12 @@ int main(int argc, char** argv) {
         {"program", SnapProgram},
         {"desktop-edit", [](const QString& path) { return SnapDesktop(DesktopShot::edit, path); }},
         {"desktop-play", [](const QString& path) { return SnapDesktop(DesktopShot::play, path); }},
+        {"console-accepted",
+         [](const QString& path) { return SnapDesktop(DesktopShot::consoleAccepted, path); }},
+        {"console-hint",
+         [](const QString& path) { return SnapDesktop(DesktopShot::consoleHint, path); }},
+        {"console-run",
+         [](const QString& path) { return SnapDesktop(DesktopShot::consoleRun, path); }},
         {"cue-list-locked",
          [](const QString& path) { return SnapDesktop(DesktopShot::locked, path); }},
         {"change-password",
