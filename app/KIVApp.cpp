@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/NoticeWnd.h"
 #include "app/SplashWnd.h"
@@ -104,6 +105,10 @@ CKIVApp::CKIVApp() {
     SetProgramServices(this);
     AddCommand(ID_FILE_SAVE_ALL, [this] { OnFileSaveAll(); });
     AddCommand(plat::ID_FILE_PRINT_SETUP, [this] { plat::DoPrintSetup(GetMainFrame()); });
+    AddCommand(plat::ID_APP_ABOUT, [this] {
+        CAboutDlg about(GetMainFrame());
+        plat::ExecModal(about);
+    });
     AddUpdate(ID_FILE_SAVE_ALL, [this](plat::CmdUI* ui) { ui->Enable(CountDocuments() > 0); });
     AddCommandRange(plat::ID_FILE_MRU_FIRST, plat::ID_FILE_MRU_LAST, [this](plat::UINT id) {
         int index = int(id - plat::ID_FILE_MRU_FIRST);

@@ -14,6 +14,7 @@
 #include "app/KIVApp.h"
 #include "app/MissingDocumentPrompt.h"
 #include "platform/core/MessageBox.h"
+#include "app/SetTimeCodeDlg.h"
 #include "app/SplashWnd.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
@@ -29,9 +30,11 @@
 #include "lists/DocumentLookups.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsView.h"
+#include "lists/SeekToTimeDlg.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/ActionCmdUI.h"
 #include "platform/ui/Menu.h"
@@ -90,6 +93,8 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
         if (m_pEngine != nullptr) m_pEngine->StopTimeCode();
     });
     AddUpdate(ID_TIMECODE_STOP, [this](plat::CmdUI* ui) { ui->Enable(m_bTimeCodeRunning); });
+    AddCommand(ID_TIMECODE_SET, [this] { OnSetTimeCode(); });
+    AddUpdate(ID_TIMECODE_SET, [this](plat::CmdUI* ui) { ui->Enable(m_pEngine != nullptr); });
     AddUpdate(ID_INDICATOR_CLOCK, [this](plat::CmdUI* ui) { UpdateClockPane(ui); });
     AddCommand(ID_NEXT_VIEW, [this] { MDINext(); });
     AddCommand(ID_ACTIVATE_CUES, [this] { ActivateCues(); });
@@ -356,6 +361,16 @@ void CMainFrame::StartClock() {
         m_pEngine->GetTimeCode(h, m, s, f);
         m_pEngine->StartTimeCode(h, m, s, f);
     }
+}
+
+void CMainFrame::OnSetTimeCode() {
+    if (m_pEngine == nullptr) return;
+    int h = 0, m = 0, s = 0, f = 0;
+    m_pEngine->GetTimeCode(h, m, s, f);
+    CSetTimeCodeDlg dialog(h, m, s, f, CSeekToTimeDlg::LastFrame(m_pEngine->GetTimeCodeFormat()),
+                           this);
+    if (plat::ExecModal(dialog) != QDialog::Accepted || m_pEngine == nullptr) return;
+    m_pEngine->SetTimeCode(dialog.m_nHours, dialog.m_nMinutes, dialog.m_nSeconds, dialog.m_nFrames);
 }
 
 void CMainFrame::RestoreWindowPlacement() {

@@ -91,6 +91,8 @@ public:
     void RestoreWindowPlacement();
     void SetTimeCodeFlag(int format);
     void ClearLearnTimeCode(int flag);
+    // The Set Time Code dialog with the clock's time; OK sets the clock.
+    void OnSetTimeCode();
     void EnableTimeCodeCues(bool on);
     // GOes the first open cue list titled `name` (".kiv" added to a name
     // without a dot) and advances it.
@@ -132,6 +134,9 @@ public:
     // workspace's folder. Empty when nothing is found.
     static std::string FindWorkspaceDocument(const std::string& stored,
                                              const std::string& workspaceFolder);
+    // One line per open document for Workspace Properties: "{A} path*",
+    // "Untitled" for a document never saved, "*" when modified.
+    std::vector<std::string> WorkspaceDocumentLines() const;
     // The workspace as the windows stand (the active window marked).
     WorkspaceFile CollectWorkspace();
     // Opens what `file` holds; false when a document could not even be

@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/MissingDocumentPrompt.h"
 #include "app/WorkspaceFile.h"
+#include "app/WorkspacePropertiesDlg.h"
 #include "engine/core/EffectEngine.h"
 #include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
@@ -562,4 +563,29 @@ void CMainFrame::AddWorkspaceCommands() {
         WriteMRUWorkspace();
     });
     AddUpdate(ID_FILE_CLOSE_WORKSPACE, [anyDocument](plat::CmdUI* ui) { ui->Enable(anyDocument()); });
+    AddCommand(ID_WORKSPACE_PROPERTIES, [this] {
+        CWorkspacePropertiesDlg dialog(m_strWorkspacePath.empty() ? "Untitled" : m_strWorkspacePath,
+                                       WorkspaceDocumentLines(), this);
+        plat::ExecModal(dialog);
+    });
+    AddUpdate(ID_WORKSPACE_PROPERTIES, [this, anyDocument](plat::CmdUI* ui) {
+        ui->Enable(anyDocument() || !m_strWorkspacePath.empty());
+    });
+}
+
+std::vector<std::string> CMainFrame::WorkspaceDocumentLines() const {
+    std::vector<std::string> lines;
+    CKIVApp* app = GetKIVApp();
+    if (app == nullptr) return lines;
+    for (const auto& docTemplate : app->GetDocTemplates())
+        for (const auto& doc : docTemplate->GetDocuments()) {
+            auto* listDoc = dynamic_cast<CBaseDoc*>(doc.get());
+            if (listDoc == nullptr) continue;
+            const std::string& path = doc->GetPathName();
+            std::string line = (path.empty() ? std::string("Untitled") : path) +
+                               (doc->IsModified() ? "*" : " ");
+            if (!listDoc->m_strListLetter.empty()) line = "{" + listDoc->m_strListLetter + "} " + line;
+            lines.push_back(line);
+        }
+    return lines;
 }

@@ -38,6 +38,7 @@ MenuItem FileMenu(bool document) {
     items.push_back(Cmd(ID_FILE_SAVE_WORKSPACE, "Sa&ve Workspace"));
     items.push_back(Cmd(ID_FILE_SAVE_WORKSPACE_AS, "Save Wor&kspace As..."));
     items.push_back(Cmd(ID_FILE_CLOSE_WORKSPACE, "Close Wor&kspace"));
+    items.push_back(Cmd(ID_WORKSPACE_PROPERTIES, "Workspace Proper&ties..."));
     items.push_back(Separator());
     items.push_back(Cmd(plat::ID_FILE_PRINT, "&Print...\tCtrl+P"));
     items.push_back(Cmd(plat::ID_FILE_PRINT_PREVIEW, "Print Pre&view"));
@@ -73,7 +74,12 @@ MenuItem ShowMenu() {
 }
 
 Items TimeCodeItems() {
-    return {Cmd(ID_TIMECODE_PLAY, "&Play"), Cmd(ID_TIMECODE_STOP, "&Stop")};
+    return {Cmd(ID_TIMECODE_PLAY, "&Play"), Cmd(ID_TIMECODE_STOP, "&Stop"),
+            Cmd(ID_TIMECODE_SET, "S&et...")};
+}
+
+MenuItem HelpMenu() {
+    return Popup("&Help", {Cmd(plat::ID_APP_ABOUT, "&About KIV...")});
 }
 
 // Tools: the external tools take the first item's place as the menu opens
@@ -95,7 +101,7 @@ MenuItem WindowMenu() {
 Items MainTable() {
     Items view = ActivateItems();
     return {FileMenu(false), Popup("&View", std::move(view)), ShowMenu(),
-            Popup("&Time Code", TimeCodeItems()), ToolsMenu(), WindowMenu()};
+            Popup("&Time Code", TimeCodeItems()), ToolsMenu(), WindowMenu(), HelpMenu()};
 }
 
 Items CuesTable() {
@@ -137,12 +143,14 @@ Items CuesTable() {
                         Cmd(ID_CUES_PREVIOUS, "P&revious\tCtrl+Up"),
                         Separator(),
                         Cmd(ID_CUES_GOTO, "Go &To Cue...\tCtrl+G"),
+                        Cmd(ID_CUES_SEEK, "S&eek Cue To Time...\tCtrl+T"),
                         Separator(),
                         Cmd(CCuesView::ID_CUES_DELETE, "&Delete"),
                         Cmd(ID_CUES_PROPERTIES, "Pr&operties..."),
                         Separator(),
                         Popup("Sor&t", {Cmd(ID_CUES_SORT_NUMBER, "&Cue Number"),
                                         Cmd(ID_CUES_SORT_TIMECODE, "&Time Code")}),
+                        Cmd(ID_CUES_RENUMBER, "Renu&mber All Cues..."),
                         Cmd(ID_CUES_INTEGRITY, "Check Show &Integrity"),
                         Separator(),
                         Cmd(ID_CUES_PATCH, "Patc&h..."),
@@ -153,6 +161,7 @@ Items CuesTable() {
         Popup("&Time Code", std::move(timeCode)),
         ToolsMenu(),
         WindowMenu(),
+        HelpMenu(),
     };
 }
 
@@ -182,6 +191,7 @@ Items EffectsTable() {
         Popup("&Time Code", TimeCodeItems()),
         ToolsMenu(),
         WindowMenu(),
+        HelpMenu(),
     };
 }
 

@@ -36,7 +36,6 @@ constexpr const char* kSamples[CCuesView::COLUMN_COUNT] = {
     "999.99", "<99:99>", "TYPE 1", "00:00:00.00", "123456789012345678901234567890"};
 constexpr const char* kDefaultFont = "-19,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
 constexpr uint64_t kStatusMessageMs = 5000;
-constexpr plat::UINT ID_CUES_RENUMBER_ALL = 32908;
 constexpr const char* kIntegrityPassed = "%s has PASSED show integrity.";
 constexpr const char* kIntegrityFailed =
     "%s has FAILED show integrity. Some cues are no longer valid and are marked with black Xs. "
@@ -359,7 +358,7 @@ void CCuesView::OnColumnClick(int column) {
     if (!doc || doc->GetList()->GetCount() <= 1 || !IsEditDesktop()) return;
     // Posted: the dialog opens after the click has been handled.
     QMetaObject::invokeMethod(
-        this, [this] { OnCmdMsg(ID_CUES_RENUMBER_ALL, plat::CN_COMMAND, nullptr); },
+        this, [this] { OnCmdMsg(ID_CUES_RENUMBER, plat::CN_COMMAND, nullptr); },
         Qt::QueuedConnection);
 }
 

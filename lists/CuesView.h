@@ -144,6 +144,10 @@ public:
     void OnPanic();
     // The Go To Cue dialog; on OK the first cue numbered at least as entered is selected.
     void OnGoToCue();
+    // The Renumber Cues dialog; on OK every cue is renumbered.
+    void OnRenumberCues();
+    // The Seek To Time dialog; on OK the current cue moves to the time entered.
+    void OnSeekCueToTime();
     // Sorts the list by cue number or by time-code stamp.
     void SortCues(bool byTimeCode);
     // Asks, then clears every cue's time-code stamp.

@@ -7,9 +7,12 @@
 #include "lists/CuesView.h"
 #include "lists/Desktop.h"
 #include "lists/GoToCueDlg.h"
+#include "lists/RenumberCuesDlg.h"
+#include "lists/SeekToTimeDlg.h"
 #include "lists/ViewHints.h"
 #include "platform/core/MessageBox.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -91,6 +94,8 @@ void CCuesView::RegisterMenuHandlers() {
     AddCommand(ID_CUES_GOTO, [this] { OnGoToCue(); });
     AddCommand(ID_CUES_SORT_NUMBER, [this] { SortCues(false); });
     AddCommand(ID_CUES_SORT_TIMECODE, [this] { SortCues(true); });
+    AddCommand(ID_CUES_RENUMBER, [this] { OnRenumberCues(); });
+    AddCommand(ID_CUES_SEEK, [this] { OnSeekCueToTime(); });
 
     auto editAndCues = [this](plat::CmdUI* ui) {
         CCuesDoc* doc = GetCuesDoc();
@@ -118,6 +123,27 @@ void CCuesView::OnGoToCue() {
     CGoToCueDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     doc->GotoCueNumber(dialog.m_strCueNumber);
+}
+
+void CCuesView::OnRenumberCues() {
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc) return;
+    CRenumberCuesDlg dialog(this);
+    if (plat::ExecModal(dialog) != QDialog::Accepted) return;
+    RenumberAllCues(dialog.m_nNumberType == 1, dialog.m_dIncrement);
+}
+
+void CCuesView::OnSeekCueToTime() {
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc) return;
+    const int row = doc->GetCurrentCue();
+    if (row < 0 || row == doc->GetEndIndex()) return;
+    CSeekToTimeDlg dialog(this);
+    if (plat::ExecModal(dialog) != QDialog::Accepted) return;
+    // The list may have changed while the dialog was open.
+    if (row >= doc->GetEndIndex()) return;
+    doc->SeekCue(row, dialog.m_nMilliseconds);
+    RedrawRow(row);
 }
 
 void CCuesView::SortCues(bool byTimeCode) {

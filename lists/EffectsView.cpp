@@ -17,6 +17,7 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
+#include "lists/DeleteDlg.h"
 #include "lists/Desktop.h"
 #include "lists/IntegrityNotice.h"
 #include "lists/EffectDragData.h"
@@ -600,20 +601,19 @@ void CEffectsView::PasteEffects() {
 CEffectsView::DeleteAnswer CEffectsView::AskDelete(const std::string& description, int count,
                                                    const std::vector<std::string>& alsoRemoves) {
     if (m_askDelete) return m_askDelete(description, count, alsoRemoves);
-    std::string text = plat::Format("Delete %s?", description.c_str());
-    if (!alsoRemoves.empty()) text += "\n\nIt also removes:" + RemovalLines(alsoRemoves);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete"), QString::fromStdString(text),
-                    QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* all = box.addButton(QStringLiteral("Yes to &All"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
-    all->setEnabled(count >= 2);
-    box.setDefaultButton(yes);
-    box.exec();
-    if (box.clickedButton() == yes) return DELETE_YES;
-    if (box.clickedButton() == all) return DELETE_YES_TO_ALL;
-    if (box.clickedButton() == no) return DELETE_NO;
+    std::string detail;
+    if (!alsoRemoves.empty()) detail = "It also removes:" + RemovalLines(alsoRemoves);
+    CDeleteDlg dialog(description, count, this, detail);
+    switch (dialog.DoModal()) {
+        case plat::IDOK:
+            return DELETE_YES;
+        case CDeleteDlg::ID_YES_TO_ALL:
+            return DELETE_YES_TO_ALL;
+        case CDeleteDlg::ID_NO:
+            return DELETE_NO;
+        default:
+            break;
+    }
     return DELETE_CANCEL;
 }
 

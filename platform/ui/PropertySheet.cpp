@@ -388,4 +388,20 @@ bool CheckRange(QWidget* control, double value, double min, double max) {
     return false;
 }
 
+bool CheckSpinRange(QAbstractSpinBox* spin, long min, long max, long& value) {
+    const QString text = spin->text().trimmed();
+    bool ok = false;
+    const long typed = text.toLong(&ok);
+    if (!ok) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Please enter an integer between %ld and %ld.",
+                      min, max);
+        RangeFailed(spin, message);
+        return false;
+    }
+    if (!CheckRange(spin, typed, min, max)) return false;
+    value = typed;
+    return true;
+}
+
 }  // namespace plat

@@ -7,6 +7,7 @@
 // members (or own them elsewhere) and they must outlive their time in the
 // sheet or be removed first. User-interface thread only.
 #include <QDialog>
+#include <QAbstractSpinBox>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -182,5 +183,9 @@ private:
 // focus and false comes back, so the page stays open.
 bool CheckRange(QWidget* control, long value, long min, long max);
 bool CheckRange(QWidget* control, double value, double min, double max);
+// The same for what a spin box shows, typed or not: its text must be a whole
+// number from `min` to `max` (a spin box alone would quietly keep its last
+// good value). On success `value` receives it.
+bool CheckSpinRange(QAbstractSpinBox* spin, long min, long max, long& value);
 
 }  // namespace plat

@@ -80,6 +80,9 @@ const Command kCommands[] = {
     {ID_OPTIONS, "Options"},
     {ID_CUSTOMIZE, "Customize"},
     {ID_TOOL_FIRST, "first tool"},
+    {ID_TIMECODE_SET, "Set Time Code"},
+    {ID_WORKSPACE_PROPERTIES, "Workspace Properties"},
+    {plat::ID_APP_ABOUT, "About"},
     // The cue list window and its document.
     {CCuesView::ID_EDIT_CUT, "Cut"},
     {CCuesView::ID_EDIT_COPY, "Copy"},
@@ -101,6 +104,8 @@ const Command kCommands[] = {
     {CCuesView::ID_INSERT_MSC, "MIDI Show Control"},
     {ID_CUES_PROPERTIES, "Properties"},
     {ID_CUES_GOTO, "Go To Cue"},
+    {ID_CUES_SEEK, "Seek Cue To Time"},
+    {ID_CUES_RENUMBER, "Renumber All Cues"},
     {ID_CUES_SORT_NUMBER, "Sort Cue Number"},
     {ID_CUES_SORT_TIMECODE, "Sort Time Code"},
     {ID_CUES_INTEGRITY, "Check Show Integrity"},
@@ -139,9 +144,8 @@ const Command kCommands[] = {
     {effects_cmd::ID_EFFECTS_STATUS_BAR, "Effects Status Bar"},
     {effects_cmd::ID_TOOLBAR_INSERT, "effects Insert Effect button"},
     {effects_cmd::ID_TOOLBAR_SORT, "Sort button"},
-    // Still to come with the windows and dialogs they open: Renumber All
-    // Cues, Seek Cue To Time, View List/Array/Both, Set Time Code, the Insert and Replace
-    // entries of the effects lists.
+    // Still to come with the windows they open: View List/Array/Both, the
+    // Insert and Replace entries of the effects lists.
 };
 
 // The keys of the menus, by window kind.
@@ -165,6 +169,7 @@ const Key kKeys[] = {
     {FrameKind::Cues, "Esc", ID_PANIC},
     {FrameKind::Cues, "F6", ID_NEXT_VIEW},
     {FrameKind::Cues, "Ctrl+G", ID_CUES_GOTO},
+    {FrameKind::Cues, "Ctrl+T", ID_CUES_SEEK},
     {FrameKind::Cues, "Ctrl+Space", ID_CUES_PAUSE},
     {FrameKind::Cues, "Ctrl+.", ID_CUES_STOP},
     {FrameKind::Cues, "Ctrl+Down", ID_CUES_NEXT},
@@ -256,7 +261,7 @@ TEST_F(Menus, TheBarShowsTheActiveWindowKindsMenus) {
     };
     EXPECT_EQ(Main()->GetMenuKind(), FrameKind::Main);
     EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&View", "&Show", "&Time Code",
-                                                  "&Tools", "&Window"}));
+                                                  "&Tools", "&Window", "&Help"}));
     cues = dynamic_cast<CCuesDoc*>(
         app->OpenDocumentFile(Put("Show.kiv", CuesFile("Show", {"A"}))));
     ASSERT_NE(cues, nullptr);
@@ -264,14 +269,14 @@ TEST_F(Menus, TheBarShowsTheActiveWindowKindsMenus) {
     EXPECT_EQ(Main()->GetMenuKind(), FrameKind::Cues);
     EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Insert",
                                                   "Insert S&pecial", "&Cues", "&Show",
-                                                  "&Time Code", "&Tools", "&Window"}));
+                                                  "&Time Code", "&Tools", "&Window", "&Help"}));
     effects = dynamic_cast<CEffectsDoc*>(
         app->OpenDocumentFile(Put("Library.sou", EffectsFile("Library", {"X"}))));
     ASSERT_NE(effects, nullptr);
     ProcessEvents();
     EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Insert",
                                                   "E&ffects", "&Show", "&Time Code",
-                                                  "&Tools", "&Window"}));
+                                                  "&Tools", "&Window", "&Help"}));
     // Closing the last window puts the main window's menus back.
     cues->OnCloseDocument();
     effects->OnCloseDocument();
