@@ -266,6 +266,22 @@ int CEffect::ApplyChanges() {
     }
 }
 
+void CEffect::ReturnFromScrub() {
+    switch (m_nStateBeforeSeek.exchange(STATE_IDLE)) {
+        case STATE_PLAYING:
+            Play(PLAY_MANUAL);
+            break;
+        case STATE_PAUSED:
+            m_nState = STATE_PAUSED;
+            break;
+        case STATE_CUED:
+            m_nState = STATE_CUED;
+            break;
+        default:
+            break;
+    }
+}
+
 int CEffect::ScrubPosition(int mode, int value, long long upper) const {
     const long long position = mode == SEEK_RELATIVE  ? m_nPosition + 0LL + value
                                : mode == SEEK_PERCENT ? std::max(0, GetLength()) * 1LL * value / 100

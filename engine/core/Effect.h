@@ -138,6 +138,9 @@ protected:
     int EditWithWorkingCopy(plat::Window* parent);
     // The form of Goto shared by media effects: cue, locate, play or pause.
     int MediaGoto(int ms, int keepRunning);
+    // The end of a scrub for an effect whose own Play starts it from the
+    // seeking state: back to the state it had when the scrub began.
+    void ReturnFromScrub();
 };
 
 // The stamp's time in milliseconds; the fourth field counts as milliseconds.

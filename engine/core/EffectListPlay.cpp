@@ -30,6 +30,7 @@ void CEffectList::ForEachRow(F f) {
 }
 
 int CEffectList::Cue(int index) {
+    KIV_ASSERT_UI_THREAD();
     CEffect* e = GetEffect(index);
     return e ? e->Cue() : 0;
 }
@@ -71,6 +72,7 @@ int PlayRow(CEffectList& list, int index, int mode, CWaitEffect*& zeroWait) {
 }  // namespace
 
 int CEffectList::Play(int index, int mode) {
+    KIV_ASSERT_UI_THREAD();
     CWaitEffect* zeroWait = nullptr;
     const int result = PlayRow(*this, index, mode, zeroWait);
     // A wait of no length starts the row after it in this same GO, not one

@@ -258,19 +258,7 @@ int CPlugInEffect::Seek(int mode, int value) {
             if (state == STATE_SEEKING) {
                 call.argument2 = m_nPosition;
                 Send(call);
-                switch (m_nStateBeforeSeek.exchange(STATE_IDLE)) {
-                    case STATE_PLAYING:
-                        Play(PLAY_MANUAL);
-                        break;
-                    case STATE_PAUSED:
-                        m_nState = STATE_PAUSED;
-                        break;
-                    case STATE_CUED:
-                        m_nState = STATE_CUED;
-                        break;
-                    default:
-                        break;
-                }
+                ReturnFromScrub();
             }
             break;
         case SEEK_RELATIVE:

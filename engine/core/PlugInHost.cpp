@@ -8,6 +8,7 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "platform/core/Files.h"
+#include "platform/core/Library.h"
 #include "platform/core/Log.h"
 #include "platform/core/Strings.h"
 
@@ -19,21 +20,9 @@ constexpr plat::UINT kEffectFinished = 0x8401;
 constexpr uint32_t kMaxNameBytes = 4096;
 constexpr uint32_t kMaxBitmapBytes = 16u << 20;
 
-std::mutex& FolderLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::string& FolderOverride() {
-    static std::string folder;
+plat::LibraryFolder& Folder() {
+    static plat::LibraryFolder folder;
     return folder;
-}
-
-std::string LowerExtension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
 }
 
 }  // namespace
@@ -166,16 +155,11 @@ CPlugInHost::~CPlugInHost() {
 }
 
 std::string CPlugInHost::GetFolder() {
-    {
-        std::lock_guard lock(FolderLock());
-        if (!FolderOverride().empty()) return FolderOverride();
-    }
-    return plat::ProgramFolder();
+    return Folder().Get();
 }
 
 void CPlugInHost::SetFolderForTests(const std::string& folder) {
-    std::lock_guard lock(FolderLock());
-    FolderOverride() = folder;
+    Folder().SetForTests(folder);
 }
 
 void CPlugInHost::Notice(const std::string& text) {
@@ -184,21 +168,10 @@ void CPlugInHost::Notice(const std::string& text) {
 }
 
 void CPlugInHost::Load(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> plg, oem;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string ext = LowerExtension(it->path());
-        if (ext == ".plg") plg.push_back(it->path());
-        if (ext == ".oem") oem.push_back(it->path());
-    }
-    // The directory's own order differs between file systems: name order keeps
-    // the plug-ins (and their workspace blocks) in the same order everywhere.
-    std::sort(plg.begin(), plg.end());
-    std::sort(oem.begin(), oem.end());
-    for (const fs::path& path : plg) LoadLibrary(fs::absolute(path, ec).string(), false);
-    for (const fs::path& path : oem) LoadLibrary(fs::absolute(path, ec).string(), true);
+    // Name order keeps the plug-ins (and their workspace blocks) in the same
+    // order on every file system.
+    for (const std::string& path : plat::FindLibraries(folder, ".plg")) LoadLibrary(path, false);
+    for (const std::string& path : plat::FindLibraries(folder, ".oem")) LoadLibrary(path, true);
 }
 
 void CPlugInHost::LoadLibrary(const std::string& path, bool oem) {

@@ -122,21 +122,9 @@ int CTimedEffect::Seek(int mode, int value) {
         case SEEK_END_SCRUB:
             if (state == STATE_SEEKING) {
                 if (m_pTimer) m_pTimer->SetElapsed(m_nPosition);
-                switch (m_nStateBeforeSeek.exchange(STATE_IDLE)) {
-                    case STATE_PLAYING:
-                        // The effect's own start, from the seeking state: a
-                        // fade takes new start levels from its target here.
-                        Play(PLAY_MANUAL);
-                        break;
-                    case STATE_PAUSED:
-                        m_nState = STATE_PAUSED;
-                        break;
-                    case STATE_CUED:
-                        m_nState = STATE_CUED;
-                        break;
-                    default:
-                        break;
-                }
+                // Playing again through the effect's own start, from the
+                // seeking state: a fade takes new start levels from its target.
+                ReturnFromScrub();
             }
             break;
         case SEEK_RELATIVE:

@@ -6,7 +6,6 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/devices/MidiFile.h"
 #include "engine/devices/MidiPlayer.h"
-#include "engine/devices/MidiPortList.h"
 #include "engine/devices/WaveFile.h"
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Device.h"
@@ -49,21 +48,19 @@ plat::audio::Device* MciSoundOutput() {
 
 namespace {
 
+// The first MIDI output whose player is open, opening the first one when none is.
 CMidiPlayer* FirstMidiPlayer() {
     CEffectEngine* engine = GetEffectEngine();
-    auto* outputs = dynamic_cast<CMidiOutList*>(
-        engine ? engine->GetOutputDeviceList(CSubMixer::MODE_MIDI) : nullptr);
+    COutputDeviceList* outputs =
+        engine ? engine->GetOutputDeviceList(CSubMixer::MODE_MIDI) : nullptr;
     if (!outputs) return nullptr;
-    for (int i = 0; i < outputs->GetCount(); ++i) {
-        CMidiDevice* device = outputs->GetDevice(i);
-        if (device && device->GetPlayer() && device->GetPlayer()->IsOpen())
-            return device->GetPlayer();
-    }
-    if (outputs->GetCount() > 0 && outputs->Open(outputs->GetDisplayName(0))) {
-        CMidiDevice* device = outputs->GetDevice(0);
-        if (device && device->GetPlayer() && device->GetPlayer()->IsOpen())
-            return device->GetPlayer();
-    }
+    auto openPlayer = [outputs](int i) {
+        CMidiPlayer* player = outputs->GetMidiPlayer(i);
+        return player && player->IsOpen() ? player : nullptr;
+    };
+    for (int i = 0; i < outputs->GetCount(); ++i)
+        if (CMidiPlayer* player = openPlayer(i)) return player;
+    if (outputs->GetCount() > 0 && outputs->Open(outputs->GetDisplayName(0))) return openPlayer(0);
     return nullptr;
 }
 

@@ -218,13 +218,9 @@ void CDiscPage::ShowPlay(bool play) {
 
 void CDiscPage::OnPlay() {
     CDiscEffect* copy = Copy();
-    if (!m_bInitialised || !copy || m_pPreview || !CheckRanges()) return;
+    if (!m_bInitialised || !copy || m_preview || !CheckRanges()) return;
     WriteTo(*copy, false);
-    m_hCopyNotify = copy->m_hNotifyWnd;
-    m_hCopyList = copy->m_hListWnd;
-    copy->m_hNotifyWnd = m_pWindow->GetSafeHwnd();
-    copy->m_hListWnd = m_pWindow->GetSafeHwnd();
-    m_pPreview = copy;
+    m_preview.Lend(copy, m_pWindow->GetSafeHwnd());
     ShowPlay(false);
     if (copy->Cue() == 1 && copy->Play(PLAY_MANUAL) == 1) return;
     const std::string why = copy->GetFailure();
@@ -236,13 +232,7 @@ void CDiscPage::OnPlay() {
 }
 
 void CDiscPage::EndPreview() {
-    if (CDiscEffect* copy = m_pPreview) {
-        m_pPreview = nullptr;
-        const int state = copy->m_nState;
-        if (state != STATE_IDLE) copy->Release(RELEASE_QUIET);
-        copy->m_hNotifyWnd = m_hCopyNotify;
-        copy->m_hListWnd = m_hCopyList;
-    }
+    m_preview.Return();
 }
 
 void CDiscPage::OnStop() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/sheets/EffectProperty.h"
+#include "engine/sheets/LentCopy.h"
 
 class CDiscEffect;
 class QComboBox;
@@ -76,9 +77,7 @@ private:
     QPushButton* m_pPlay = nullptr;
     QPushButton* m_pStop = nullptr;
     std::unique_ptr<Window> m_pWindow;
-    CDiscEffect* m_pPreview = nullptr;  // the copy while it has our windows
-    plat::HWND m_hCopyNotify = 0;
-    plat::HWND m_hCopyList = 0;
+    CLentCopy<CDiscEffect> m_preview;  // the copy while it has our windows
     int m_nChangeLevel = 0;  // what Apply raises the cue's change level to
     bool m_bInitialised = false;
 };

@@ -34,6 +34,7 @@
 #include "engine/sheets/TriggerPage.h"
 #include "engine/sheets/WaitPage.h"
 #include "platform/core/Files.h"
+#include "platform/core/Library.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
@@ -107,13 +108,8 @@ const std::vector<TypePages>& PageTable() {
     return table;
 }
 
-std::mutex& FolderLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::string& FolderOverride() {
-    static std::string folder;
+plat::LibraryFolder& ExtensionFolder() {
+    static plat::LibraryFolder folder;
     return folder;
 }
 
@@ -242,16 +238,11 @@ void CEffectProperty::SetMixerPage(int pairMode) {
 }
 
 std::string CEffectProperty::GetExtensionFolder() {
-    {
-        std::lock_guard lock(FolderLock());
-        if (!FolderOverride().empty()) return FolderOverride();
-    }
-    return plat::ProgramFolder();
+    return ExtensionFolder().Get();
 }
 
 void CEffectProperty::SetExtensionFolderForTests(const std::string& folder) {
-    std::lock_guard lock(FolderLock());
-    FolderOverride() = folder;
+    ExtensionFolder().SetForTests(folder);
 }
 
 void CEffectProperty::Notice(const std::string& text) {
@@ -260,7 +251,6 @@ void CEffectProperty::Notice(const std::string& text) {
 }
 
 void CEffectProperty::AddExtensions() {
-    namespace fs = std::filesystem;
     CEffect* copy = GetEditCopy();
     void* context = nullptr;
     switch (m_pEffect->GetType()) {
@@ -276,19 +266,8 @@ void CEffectProperty::AddExtensions() {
             if (auto* plugIn = dynamic_cast<CPlugInEffect*>(copy)) context = plugIn->GetInstance();
             break;
     }
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(GetExtensionFolder(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        if (ext == ".ext") files.push_back(it->path());
-    }
-    // Name order: the same tabs on every file system.
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) LoadExtension(fs::absolute(file, ec).string(), context);
+    for (const std::string& file : plat::FindLibraries(GetExtensionFolder(), ".ext"))
+        LoadExtension(file, context);
 }
 
 void CEffectProperty::LoadExtension(const std::string& path, void* context) {

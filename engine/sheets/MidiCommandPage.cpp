@@ -25,11 +25,11 @@ public:
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
         switch (msg) {
             case WM_EFFECT_RELEASED:
-                if (page_->m_pTested && lParam == reinterpret_cast<plat::LPARAM>(page_->m_pTested))
+                if (page_->m_tested.Names(lParam))
                     page_->OnCopyReleased(wParam);
                 return 0;
             case WM_MIDITRACK_DONE:
-                if (page_->m_pTested && lParam == reinterpret_cast<plat::LPARAM>(page_->m_pTested))
+                if (page_->m_tested.Names(lParam))
                     page_->OnTrackDone();
                 return 0;
             case plat::WM_TIMER:
@@ -190,13 +190,9 @@ void CMidiCommandPage::TakeText(bool warn) {
 
 void CMidiCommandPage::OnPlay() {
     CMidiCommandEffect* copy = Copy();
-    if (!copy || m_pTested) return;
+    if (!copy || m_tested) return;
     TakeText(true);
-    m_hCopyNotify = copy->m_hNotifyWnd;
-    m_hCopyList = copy->m_hListWnd;
-    copy->m_hNotifyWnd = m_pWindow->GetSafeHwnd();
-    copy->m_hListWnd = m_pWindow->GetSafeHwnd();
-    m_pTested = copy;
+    m_tested.Lend(copy, m_pWindow->GetSafeHwnd());
     if (copy->Cue() != 1) {
         const std::string why = copy->GetLastError();
         EndTest();
@@ -215,7 +211,7 @@ void CMidiCommandPage::OnPlay() {
 
 void CMidiCommandPage::OnTrackDone() {
     // The list does this for its rows; the copy is none of them.
-    if (m_pTested) m_pTested->Release(RELEASE_FINISHED);
+    if (m_tested) m_tested.Get()->Release(RELEASE_FINISHED);
 }
 
 void CMidiCommandPage::OnCopyReleased(plat::WPARAM reason) {
@@ -224,14 +220,7 @@ void CMidiCommandPage::OnCopyReleased(plat::WPARAM reason) {
 }
 
 void CMidiCommandPage::EndTest() {
-    if (CMidiCommandEffect* copy = m_pTested) {
-        m_pTested = nullptr;
-        const int state = copy->m_nState;
-        if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED)
-            copy->Release(RELEASE_QUIET);
-        copy->m_hNotifyWnd = m_hCopyNotify;
-        copy->m_hListWnd = m_hCopyList;
-    }
+    m_tested.Return();
     m_pPlay->setEnabled(true);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/sheets/EffectProperty.h"
+#include "engine/sheets/LentCopy.h"
 
 class CMidiCommandEffect;
 class QLabel;
@@ -75,9 +76,7 @@ private:
     QLabel* m_pStatus = nullptr;
     QObject* m_pFocusFilter = nullptr;
     std::unique_ptr<Window> m_pWindow;
-    CMidiCommandEffect* m_pTested = nullptr;  // the copy while it has our windows
-    plat::HWND m_hCopyNotify = 0;
-    plat::HWND m_hCopyList = 0;
+    CLentCopy<CMidiCommandEffect> m_tested;  // the copy while it has our windows
     bool m_bFilling = false;
     bool m_bTaking = false;
     bool m_bCommandChanged = false;

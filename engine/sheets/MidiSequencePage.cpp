@@ -26,7 +26,7 @@ public:
     ~Window() override { DestroyWindow(); }
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
         const bool preview =
-            page_->m_pPreview && lParam == reinterpret_cast<plat::LPARAM>(page_->m_pPreview);
+            page_->m_preview.Names(lParam);
         if (msg == WM_EFFECT_RELEASED) {
             if (preview) page_->OnCopyReleased(wParam);
             return 0;
@@ -143,13 +143,9 @@ void CMidiSequencePage::ShowPlay(bool play) {
 
 void CMidiSequencePage::OnPlay() {
     CMidiSequenceEffect* copy = Copy();
-    if (!copy || m_pPreview) return;
+    if (!copy || m_preview) return;
     copy->m_strFilePath = m_pFileName->text().toStdString();
-    m_hCopyNotify = copy->m_hNotifyWnd;
-    m_hCopyList = copy->m_hListWnd;
-    copy->m_hNotifyWnd = m_pWindow->GetSafeHwnd();
-    copy->m_hListWnd = m_pWindow->GetSafeHwnd();
-    m_pPreview = copy;
+    m_preview.Lend(copy, m_pWindow->GetSafeHwnd());
     ShowPlay(false);
     if (copy->Cue() != 1) {
         const std::string why = copy->GetLastError();
@@ -169,7 +165,7 @@ void CMidiSequencePage::OnStop() {
 
 void CMidiSequencePage::OnTrackDone() {
     // The list does this for its rows; the copy is none of them.
-    if (m_pPreview) m_pPreview->Release(RELEASE_FINISHED);
+    if (m_preview) m_preview.Get()->Release(RELEASE_FINISHED);
 }
 
 void CMidiSequencePage::OnCopyReleased(plat::WPARAM reason) {
@@ -177,14 +173,7 @@ void CMidiSequencePage::OnCopyReleased(plat::WPARAM reason) {
 }
 
 void CMidiSequencePage::EndPreview() {
-    if (CMidiSequenceEffect* copy = m_pPreview) {
-        m_pPreview = nullptr;
-        const int state = copy->m_nState;
-        if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED)
-            copy->Release(RELEASE_QUIET);
-        copy->m_hNotifyWnd = m_hCopyNotify;
-        copy->m_hListWnd = m_hCopyList;
-    }
+    m_preview.Return();
     if (m_pPlay) ShowPlay(true);
 }
 

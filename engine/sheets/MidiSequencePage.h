@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/sheets/EffectProperty.h"
+#include "engine/sheets/LentCopy.h"
 
 class CMidiSequenceEffect;
 class QLineEdit;
@@ -54,8 +55,6 @@ private:
     QPushButton* m_pPlay = nullptr;
     QPushButton* m_pStop = nullptr;
     std::unique_ptr<Window> m_pWindow;
-    CMidiSequenceEffect* m_pPreview = nullptr;  // the copy while it has our windows
-    plat::HWND m_hCopyNotify = 0;
-    plat::HWND m_hCopyList = 0;
+    CLentCopy<CMidiSequenceEffect> m_preview;  // the copy while it has our windows
     bool m_bFileNameModified = false;
 };

@@ -24,7 +24,7 @@ public:
     ~Window() override { DestroyWindow(); }
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
         const bool tested =
-            page_->m_pTested && lParam == reinterpret_cast<plat::LPARAM>(page_->m_pTested);
+            page_->m_tested.Names(lParam);
         if (msg == WM_EFFECT_RELEASED) {
             if (tested) page_->OnCopyReleased(wParam);
             return 0;
@@ -360,16 +360,12 @@ bool CMSCPage::CheckRanges() {
 
 void CMSCPage::OnPlay() {
     CMSCEffect* copy = Copy();
-    if (!copy || m_pTested) return;
+    if (!copy || m_tested) return;
     const int length = BuildFromControls();
     ShowBytes();
     if (length > kMaxSendBytes || !m_message.m_valid) return;
     copy->m_message = m_message;
-    m_hCopyNotify = copy->m_hNotifyWnd;
-    m_hCopyList = copy->m_hListWnd;
-    copy->m_hNotifyWnd = m_pWindow->GetSafeHwnd();
-    copy->m_hListWnd = m_pWindow->GetSafeHwnd();
-    m_pTested = copy;
+    m_tested.Lend(copy, m_pWindow->GetSafeHwnd());
     if (copy->Cue() != 1 || copy->Play(0) != 1) {
         // Nothing went out (no group with a MIDI port): nothing to wait for.
         EndTest();
@@ -380,7 +376,7 @@ void CMSCPage::OnPlay() {
 
 void CMSCPage::OnTrackDone() {
     // The list does this for its rows; the copy is none of them.
-    if (m_pTested) m_pTested->Release(RELEASE_FINISHED);
+    if (m_tested) m_tested.Get()->Release(RELEASE_FINISHED);
 }
 
 void CMSCPage::OnCopyReleased(plat::WPARAM reason) {
@@ -388,14 +384,7 @@ void CMSCPage::OnCopyReleased(plat::WPARAM reason) {
 }
 
 void CMSCPage::EndTest() {
-    if (CMSCEffect* copy = m_pTested) {
-        m_pTested = nullptr;
-        const int state = copy->m_nState;
-        if (state == STATE_CUED || state == STATE_PLAYING || state == STATE_PAUSED)
-            copy->Release(RELEASE_QUIET);
-        copy->m_hNotifyWnd = m_hCopyNotify;
-        copy->m_hListWnd = m_hCopyList;
-    }
+    m_tested.Return();
     m_pPlay->setEnabled(true);
 }
 

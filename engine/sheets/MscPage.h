@@ -11,6 +11,7 @@
 
 #include "engine/devices/MscMessage.h"
 #include "engine/sheets/EffectProperty.h"
+#include "engine/sheets/LentCopy.h"
 
 class CMSCEffect;
 class QComboBox;
@@ -86,8 +87,6 @@ private:
     QPushButton* m_pPlay = nullptr;
     QWidget* m_groups[kGroups] = {};
     std::unique_ptr<Window> m_pWindow;
-    CMSCEffect* m_pTested = nullptr;  // the copy while it has our windows
-    plat::HWND m_hCopyNotify = 0;
-    plat::HWND m_hCopyList = 0;
+    CLentCopy<CMSCEffect> m_tested;  // the copy while it has our windows
     bool m_bReady = false;  // the handlers wait for OnInitDialog
 };

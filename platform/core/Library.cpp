@@ -2,7 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <utility>
+
+#include "platform/core/Files.h"
 
 namespace plat {
 
@@ -46,6 +51,38 @@ void Library::Unload() {
     if (handle_) ::dlclose(handle_);
     handle_ = nullptr;
     path_.clear();
+}
+
+std::vector<std::string> FindLibraries(const std::string& folder, const std::string& extension) {
+    namespace fs = std::filesystem;
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string wanted = lower(extension);
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && lower(it->path().extension().string()) == wanted)
+            found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const fs::path& path : found) paths.push_back(fs::absolute(path, ec).string());
+    return paths;
+}
+
+std::string LibraryFolder::Get() const {
+    {
+        std::lock_guard lock(lock_);
+        if (!override_.empty()) return override_;
+    }
+    return ProgramFolder();
+}
+
+void LibraryFolder::SetForTests(const std::string& folder) {
+    std::lock_guard lock(lock_);
+    override_ = folder;
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 #pragma once
 // Dynamic libraries loaded by full path (plug-ins live in the program folder only).
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -23,6 +25,25 @@ public:
 private:
     void* handle_ = nullptr;
     std::string path_;
+};
+
+// The libraries of one kind in `folder`: the regular files whose extension
+// is `extension` (such as ".plg") in any case, as absolute paths in name
+// order, so that every file system gives the same order. Empty when the
+// folder cannot be read.
+std::vector<std::string> FindLibraries(const std::string& folder, const std::string& extension);
+
+// Where a kind of library is loaded from: the program's folder, or the one
+// a test sets instead. Any thread.
+class LibraryFolder {
+public:
+    std::string Get() const;
+    // An empty folder gives the program's folder back.
+    void SetForTests(const std::string& folder);
+
+private:
+    mutable std::mutex lock_;
+    std::string override_;
 };
 
 }  // namespace plat

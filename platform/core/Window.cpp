@@ -1,6 +1,8 @@
 #include "platform/core/Window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 
 namespace plat {
 
@@ -87,6 +90,7 @@ Window::~Window() {
 }
 
 bool Window::Create(const std::string& name, Window* parent, UINT controlId) {
+    KIV_ASSERT_UI_THREAD();
     if (handle_ || (parent && !parent->handle_)) return false;
     ClaimUiThread();
     LoopState& s = State();
@@ -106,6 +110,7 @@ bool Window::Create(const std::string& name, Window* parent, UINT controlId) {
 }
 
 void Window::DestroyWindow() {
+    KIV_ASSERT_UI_THREAD();
     if (!handle_) return;
     while (!children_.empty()) {
         Window* child = children_.back();
@@ -276,6 +281,15 @@ void MessageLoop::SetUiThread() {
 
 bool MessageLoop::IsUiThread() {
     return ClaimUiThread();
+}
+
+void AssertUiThread(const char* function) {
+    if (MessageLoop::IsUiThread()) return;
+    const std::string text = std::string(function) + " was called off the user-interface thread";
+    log::Error(text);
+    // The log may not reach its file before the abort: the terminal has it too.
+    std::fprintf(stderr, "kiv: %s\n", text.c_str());
+    std::abort();
 }
 
 size_t MessageLoop::QueuedCount() {

@@ -95,4 +95,14 @@ public:
     static void Reset();
 };
 
+// Stops a debug build at a call, made off the user-interface thread, of a
+// function that must run on it, naming the function in the log; release
+// builds check nothing.
+void AssertUiThread(const char* function);
+#ifdef NDEBUG
+#define KIV_ASSERT_UI_THREAD() ((void)0)
+#else
+#define KIV_ASSERT_UI_THREAD() ::plat::AssertUiThread(__func__)
+#endif
+
 }  // namespace plat

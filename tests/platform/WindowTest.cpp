@@ -400,3 +400,21 @@ TEST_F(WindowTest, WakerHearsPostsAndTimersAndResetDropsEverything) {
 }
 
 }  // namespace
+
+#ifndef NDEBUG
+// A window made on a timer or reader thread would take deliveries the loop
+// never makes there: a debug build stops at it and says where.
+TEST(WindowThreadDeathTest, CreatingOrDestroyingAWindowOffTheUserInterfaceThreadStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    plat::MessageLoop::SetUiThread();
+    EXPECT_DEATH(std::thread([] {
+                     plat::Window window;
+                     window.Create("Elsewhere", nullptr, 0);
+                 }).join(),
+                 "Create was called off the user-interface thread");
+    plat::Window window;
+    ASSERT_TRUE(window.Create("Here", nullptr, 0));
+    EXPECT_DEATH(std::thread([&window] { window.DestroyWindow(); }).join(),
+                 "DestroyWindow was called off the user-interface thread");
+}
+#endif
