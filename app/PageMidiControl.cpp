@@ -48,11 +48,11 @@ CPageMIDICommand::CPageMIDICommand(CEffectEngine* engine, QWidget* parent)
     auto* channelLabel = new QLabel("MIDI &channel to accept commands on:", this);
     channelLabel->setBuddy(m_pChannel);
     auto* grid = new QGridLayout;
-    grid->addWidget(deviceLabel, 0, 0);
-    grid->addWidget(m_pDevice, 1, 0, 1, 2);
+    grid->addWidget(deviceLabel, 0, 0, 1, 3);
+    grid->addWidget(m_pDevice, 1, 0, 1, 3);
     grid->addWidget(channelLabel, 2, 0);
     grid->addWidget(m_pChannel, 2, 1);
-    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
