@@ -25,12 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Effect.h"
-#include "engine/core/EffectEngine.h"
-#include "engine/core/EffectList.h"
-#include "lists/BaseDoc.h"
-#include "lists/MessageWnd.h"
-#include "platform/core/Clock.h"
+#include "CueShow.h"
 #include "platform/core/MessageBox.h"
 
 extern char** environ;
@@ -40,28 +35,8 @@ namespace {
 constexpr int kCues = 10000;
 constexpr double kGoalMs = 100;
 
-// A cue list document as far as opening and saving need it.
-class ShowDoc : public CBaseDoc {
-public:
-    ShowDoc() {
-        m_strHeader = "KIV Cues";
-        m_pList = new CEffectList(m_pMessageWnd, CEffectList::LIST_CUES);
-        m_bAutoDelete = false;
-    }
-};
-
-struct Engine {
-    plat::ManualClock clock{1000};
-    std::unique_ptr<CEffectEngine> engine;
-    Engine() {
-        plat::SetClock(&clock);
-        engine = std::make_unique<CEffectEngine>();
-    }
-    ~Engine() {
-        engine.reset();
-        plat::SetClock(nullptr);
-    }
-};
+using kivbench::Engine;
+using kivbench::ShowDoc;
 
 double PeakRssMb() {
     rusage usage{};
@@ -87,18 +62,7 @@ double PeakRssOfImageMb() {
 void WriteShow(const std::string& path) {
     Engine e;
     ShowDoc doc;
-    CEffectList* list = doc.m_pList;
-    for (int i = 0; i < kCues; ++i) {
-        static const int kTypes[] = {EFFECT_MEMO, EFFECT_WAIT, EFFECT_AUTOFOLLOW, EFFECT_FADE};
-        CEffect* effect = list->CreateEffect(kTypes[i % 4]);
-        effect->m_strCueNumber = std::to_string(i + 1);
-        effect->m_strDescription = "Cue " + std::to_string(i + 1) + " of the show";
-        effect->m_strNotes = "Stand by sound " + std::to_string(i + 1);
-        effect->m_strAct = "Act " + std::to_string(i / 2500 + 1);
-        effect->m_strScene = "Scene " + std::to_string(i / 250 + 1);
-        effect->m_strPage = std::to_string(i / 20 + 1);
-        list->InsertEffect(list->GetCount() - 1, effect);  // before the end row
-    }
+    kivbench::FillShow(doc.m_pList, kCues);
     if (!doc.OnSaveDocument(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);

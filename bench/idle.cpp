@@ -6,11 +6,7 @@
 // whole program's share of one core, each thread by name, and the threads
 // that carry no name of their own (they show the program's name). Goal: under
 // 1 % of a core, every thread named.
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,69 +21,22 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "Process.h"
 
 namespace {
 
+using kivbench::Spawn;
 using Steady = std::chrono::steady_clock;
 constexpr int kCues = 10000;
 constexpr double kGoalPercent = 1.0;
 constexpr auto kSettle = std::chrono::seconds(5);
 constexpr auto kWindow = std::chrono::seconds(20);
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int stdoutFd) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int waited = 0; waited < 10000; waited += 10) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
 // A process of ours, ended when this goes.
 struct Child {
     pid_t pid = -1;
-    ~Child() { Stop(pid); }
+    ~Child() { kivbench::Stop(pid, 10000); }
 };
-
-bool StartDisplay(Child& display, std::string& name) {
-    int number = 110;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-        ++number;
-    name = ":" + std::to_string(number);
-    display.pid = Spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, -1);
-    if (display.pid <= 0) return false;
-    for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) return true;
-        usleep(50000);
-    }
-    return false;
-}
 
 // Processor time of each thread of a process, in clock ticks, by thread id.
 struct ThreadTime {
@@ -120,38 +69,23 @@ std::map<int, ThreadTime> ReadThreads(pid_t pid) {
 }  // namespace
 
 int main() {
-    std::string folder = std::filesystem::temp_directory_path().string() + "/kiv-idle-XXXXXX";
-    if (!::mkdtemp(folder.data())) {
+    kivbench::ScratchFolder scratch("kiv-idle");
+    if (scratch.Path().empty()) {
         std::perror("mkdtemp");
         return 1;
     }
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } cleanup{folder};
-
-    Child display;
-    std::string displayName;
-    if (!StartDisplay(display, displayName)) {
+    const std::string& folder = scratch.Path();
+    kivbench::VirtualDisplay display;
+    if (!display.Start(110)) {
         std::printf("idle: no virtual display (Xvfb): skipped\n");
         return 0;
     }
+    const std::string& displayName = display.Name();
     const std::string show = folder + "/idle.kiv";
-    {
-        Child tool;
-        tool.pid = Spawn({KIV_MAKE_SHOW, folder, "--cues", std::to_string(kCues), "--name",
-                          "idle.kiv"},
-                         {}, -1);
-        int status = 0;
-        if (tool.pid <= 0 || waitpid(tool.pid, &status, 0) != tool.pid || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "idle: the show was not written\n");
-            return 1;
-        }
-        tool.pid = -1;
+    if (!kivbench::RunTool(
+            {KIV_MAKE_SHOW, folder, "--cues", std::to_string(kCues), "--name", "idle.kiv"})) {
+        std::fprintf(stderr, "idle: the show was not written\n");
+        return 1;
     }
     std::filesystem::create_directories(folder + "/config");
     std::filesystem::create_directories(folder + "/state");
@@ -159,11 +93,11 @@ int main() {
     int out[2];
     if (pipe(out) != 0) return 1;
     Child program;
-    program.pid = Spawn({KIV_PROGRAM, show},
-                        {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb",
-                         "KIV_EXIT_WHEN_READY=print", "XDG_CONFIG_HOME=" + folder + "/config",
-                         "XDG_STATE_HOME=" + folder + "/state"},
-                        out[1]);
+    program.pid =
+        Spawn({KIV_PROGRAM, show},
+              {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb", "KIV_EXIT_WHEN_READY=print",
+               "XDG_CONFIG_HOME=" + folder + "/config", "XDG_STATE_HOME=" + folder + "/state"},
+              out[1]);
     close(out[1]);
     std::string text;
     const auto until = Steady::now() + std::chrono::seconds(60);

@@ -12,9 +12,6 @@
 // client. Times are JACK microseconds (jack_get_time) from just before the
 // key goes to the X server to the frame time of the first sound.
 #include <jack/jack.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process.h"
 #include "WaveShow.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
@@ -41,8 +39,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 namespace {
 
@@ -59,36 +55,12 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The program under test, its output nowhere.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return kivbench::Spawn(args, env, -2);
 }
 
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        Sleep(50);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
+using kivbench::Stop;
 
 // ------------------------------------------------------------- the bare client
 
@@ -98,9 +70,10 @@ int RunBareClient() {
     ::Display* x = XOpenDisplay(nullptr);
     if (x == nullptr) return 1;
     const int screen = DefaultScreen(x);
-    Window window = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0,
-                                        unsigned(DisplayWidth(x, screen)),
-                                        unsigned(DisplayHeight(x, screen)), 0, 0, 0);
+    Window window =
+        XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, unsigned(DisplayWidth(x, screen)),
+                            unsigned(DisplayHeight(x, screen)), 0, 0, 0);
+    XStoreName(x, window, kBareClient);
     XSelectInput(x, window, KeyPressMask);
     XMapWindow(x, window);
     XFlush(x);
@@ -112,8 +85,7 @@ int RunBareClient() {
     jack_status_t status{};
     jack_client_t* client = jack_client_open(kBareClient, JackNoStartServer, &status);
     if (client == nullptr) return 1;
-    state.port =
-        jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    state.port = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(
         client,
         [](jack_nframes_t n, void* arg) {
@@ -269,6 +241,39 @@ struct Figures {
     }
 };
 
+// The top-level window whose name starts with `prefix`, or 0.
+Window FindWindow(::Display* x, const std::string& prefix) {
+    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(x, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name != nullptr) {
+            if (std::string(name).rfind(prefix, 0) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// Without a window manager nobody gives a window the keyboard: give it to
+// the window named `prefix` once it is mapped, as a window manager would.
+bool FocusWindow(::Display* x, const std::string& prefix, int ms) {
+    for (int waited = 0; waited < ms; waited += 100) {
+        Window w = FindWindow(x, prefix);
+        XWindowAttributes a{};
+        if (w != 0 && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable) {
+            XRaiseWindow(x, w);
+            XSetInputFocus(x, w, RevertToParent, CurrentTime);
+            XSync(x, False);
+            return true;
+        }
+        Sleep(100);
+    }
+    return false;
+}
+
 // Presses the space bar kTrials times (after the warm-up) into whatever has
 // the pointer, and times each press to the capture's first sound.
 Figures Press(::Display* x, Capture& capture) {
@@ -309,9 +314,10 @@ bool WaitForPorts(Capture& capture, const std::string& prefix, int ms) {
 }
 
 void Print(const char* who, int period, const Figures& f) {
-    std::printf("key_latency: %-5s %3d frames: median %6.2f ms  p10 %6.2f  p90 %6.2f  (%zu trials, %d "
-                "missed)\n",
-                who, period, f.Median(), f.Quantile(0.1), f.Quantile(0.9), f.ms.size(), f.missed);
+    std::printf(
+        "key_latency: %-5s %3d frames: median %6.2f ms  p10 %6.2f  p90 %6.2f  (%zu trials, %d "
+        "missed)\n",
+        who, period, f.Median(), f.Quantile(0.1), f.Quantile(0.9), f.ms.size(), f.missed);
 }
 
 }  // namespace
@@ -324,7 +330,8 @@ int main(int argc, char** argv) {
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const std::string scratch =
-        (std::filesystem::temp_directory_path() / ("kiv-key-" + std::to_string(::getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("kiv-key-" + std::to_string(::getpid())))
+            .string();
     std::filesystem::create_directories(scratch + "/config");
     std::filesystem::create_directories(scratch + "/state");
     std::filesystem::create_directories(scratch + "/tmp");
@@ -335,18 +342,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int number = 90;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-    const std::string display = ":" + std::to_string(number);
-    pid_t xvfb = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-    for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
-         ++i)
-        Sleep(50);
-    ::Display* x = XOpenDisplay(display.c_str());
+    kivbench::VirtualDisplay xvfb;
+    ::Display* x = xvfb.Start(90, "1024x768x24") ? XOpenDisplay(xvfb.Name().c_str()) : nullptr;
+    const std::string& display = xvfb.Name();
     int event = 0, error = 0, major = 0, minor = 0;
     if (x == nullptr || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
         std::printf("key_latency: no virtual display with XTEST (Xvfb): skipped\n");
-        Stop(xvfb);
         return 0;
     }
 
@@ -357,15 +358,19 @@ int main(int argc, char** argv) {
             continue;
         }
         ::setenv("JACK_DEFAULT_SERVER", server.Name().c_str(), 1);
-        const std::vector<std::string> env = {
-            "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "JACK_DEFAULT_SERVER=" + server.Name(),
-            "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_STATE_HOME=" + scratch + "/state",
-            "TMPDIR=" + scratch + "/tmp", "KIV_EXIT_WHEN_READY="};
+        const std::vector<std::string> env = {"DISPLAY=" + display,
+                                              "QT_QPA_PLATFORM=xcb",
+                                              "JACK_DEFAULT_SERVER=" + server.Name(),
+                                              "XDG_CONFIG_HOME=" + scratch + "/config",
+                                              "XDG_STATE_HOME=" + scratch + "/state",
+                                              "TMPDIR=" + scratch + "/tmp",
+                                              "KIV_EXIT_WHEN_READY="};
         Figures bare, kiv;
         {
             Capture capture;
             pid_t pid = Spawn({self, "--bare"}, env);
-            if (capture.Open() && WaitForPorts(capture, std::string(kBareClient) + ":", 20000)) {
+            if (capture.Open() && WaitForPorts(capture, std::string(kBareClient) + ":", 20000) &&
+                FocusWindow(x, kBareClient, 20000)) {
                 Sleep(500);
                 bare = Press(x, capture);
             }
@@ -376,8 +381,9 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(scratch + "/config");
             std::filesystem::create_directories(scratch + "/config");
             pid_t pid = Spawn({KIV_PROGRAM, show}, env);
-            if (capture.Open() && WaitForPorts(capture, "KIV:", 60000)) {
-                // The window is up and the first cue cued.
+            if (capture.Open() && WaitForPorts(capture, "KIV:", 60000) &&
+                FocusWindow(x, "KIV v", 30000)) {
+                // The first cue cued.
                 Sleep(2000);
                 kiv = Press(x, capture);
             }
@@ -385,13 +391,13 @@ int main(int argc, char** argv) {
         }
         Print("bare", int(server.Period()), bare);
         Print("kiv", int(server.Period()), kiv);
-        std::printf("key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
-                    "(goal within 0.5 ms)\n",
-                    int(server.Period()), server.PeriodMs(), kiv.Median() - bare.Median());
+        std::printf(
+            "key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
+            "(goal within 0.5 ms)\n",
+            int(server.Period()), server.PeriodMs(), kiv.Median() - bare.Median());
         std::fflush(stdout);
     }
     XCloseDisplay(x);
-    Stop(xvfb);
     std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -7,96 +7,25 @@
 // is a first start (no recent files, no workspace, no unclean-exit notice).
 // The shows are written by the demo show tool. Goal: under 300 ms for
 // 10,000 cues.
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "Process.h"
 
 namespace {
 
+using kivbench::Spawn;
 using Steady = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 constexpr double kGoalMs = 300;
 constexpr int kReadyTimeoutMs = 60000;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd,
-            bool quiet) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits up to `ms` for the process; kills it when it is still there.
-int Reap(pid_t pid, int ms) {
-    int status = 0;
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-bool RunTool(const std::vector<std::string>& args) {
-    pid_t pid = Spawn(args, {}, -1, false);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-struct Display {
-    pid_t pid = -1;
-    std::string name;
-    ~Display() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            Reap(pid, 5000);
-        }
-    }
-    bool Start() {
-        int number = 90;
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-               std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-            ++number;
-        name = ":" + std::to_string(number);
-        pid =
-            Spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, -1, true);
-        if (pid <= 0) return false;
-        for (int i = 0; i < 100; ++i) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) return true;
-            usleep(50000);
-        }
-        return false;
-    }
-};
 
 // One start: milliseconds to the ready line, or a negative number when the
 // program did not get there with the show open.
@@ -113,7 +42,7 @@ double StartOnce(const std::string& display, const std::string& scratch, const s
     pid_t pid = Spawn(args,
                       {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "KIV_EXIT_WHEN_READY=1",
                        "XDG_CONFIG_HOME=" + scratch + "/config", "TMPDIR=" + scratch + "/tmp"},
-                      out[1], true);
+                      out[1]);
     close(out[1]);
     if (pid <= 0) {
         close(out[0]);
@@ -137,7 +66,7 @@ double StartOnce(const std::string& display, const std::string& scratch, const s
         }
     }
     close(out[0]);
-    Reap(pid, 30000);
+    kivbench::Reap(pid, 30000);
     const std::string expected =
         show.empty() ? "kiv: ready, 0 documents" : "kiv: ready, 1 documents";
     if (text.rfind(expected, 0) != 0) {
@@ -151,21 +80,14 @@ double StartOnce(const std::string& display, const std::string& scratch, const s
 }  // namespace
 
 int main() {
-    std::string folder = std::filesystem::temp_directory_path().string() + "/kiv-startup-XXXXXX";
-    if (!::mkdtemp(folder.data())) {
+    kivbench::ScratchFolder scratch("kiv-startup");
+    if (scratch.Path().empty()) {
         std::perror("mkdtemp");
         return 1;
     }
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } cleanup{folder};
-
-    Display display;
-    if (!display.Start()) {
+    const std::string& folder = scratch.Path();
+    kivbench::VirtualDisplay display;
+    if (!display.Start(90)) {
         std::printf("startup: no virtual display (Xvfb): skipped\n");
         return 0;
     }
@@ -177,8 +99,8 @@ int main() {
     for (Case& c : cases) {
         if (c.cues == 0) continue;
         c.show = folder + "/show-" + std::to_string(c.cues) + ".kiv";
-        if (!RunTool({KIV_MAKE_SHOW, folder, "--cues", std::to_string(c.cues), "--name",
-                      std::filesystem::path(c.show).filename().string()})) {
+        if (!kivbench::RunTool({KIV_MAKE_SHOW, folder, "--cues", std::to_string(c.cues), "--name",
+                                std::filesystem::path(c.show).filename().string()})) {
             std::fprintf(stderr, "startup: the show of %d cues was not written\n", c.cues);
             return 1;
         }
@@ -186,10 +108,10 @@ int main() {
     int result = 0;
     for (const Case& c : cases) {
         // One start first: the program and the show come into the page cache.
-        StartOnce(display.name, folder + "/run", c.show);
+        StartOnce(display.Name(), folder + "/run", c.show);
         std::vector<double> times;
         for (int i = 0; i < kRuns; ++i) {
-            double ms = StartOnce(display.name, folder + "/run", c.show);
+            double ms = StartOnce(display.Name(), folder + "/run", c.show);
             if (ms < 0) {
                 result = 1;
                 break;
