@@ -44,7 +44,8 @@ KeyStroke TranslateToolkitKey(int toolkitKey, unsigned modifiers, bool keyUp, bo
 LPARAM KeyFlagsOf(const KeyStroke& stroke);
 
 // Application-wide keyboard hooks. The program's key filter hands every
-// keystroke to RunKeyboardHooks before the focused widget sees it; a hook
+// keystroke (but text typed into a text field) to RunKeyboardHooks before
+// the focused widget sees it; a hook
 // returns non-zero to swallow the keystroke, 0 to pass it on.
 using KeyboardHookProc = LRESULT (*)(int code, WPARAM virtualKey, LPARAM flags);
 // Returns a non-zero hook id.

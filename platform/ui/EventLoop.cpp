@@ -1,13 +1,18 @@
 #include "platform/ui/EventLoop.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <map>
+#include <set>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Keys.h"
@@ -28,7 +33,8 @@ public:
     // Any thread.
     void Wake() {
         if (scheduled_.exchange(true)) return;
-        QMetaObject::invokeMethod(this, [this] { PumpNow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { PumpNow(); }, Qt::QueuedConnection);
     }
 
     void Stop() {
@@ -61,7 +67,8 @@ protected:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
-                if (receiver->isWidgetType()) return OnMouse(receiver, static_cast<QMouseEvent*>(event));
+                if (receiver->isWidgetType())
+                    return OnMouse(receiver, static_cast<QMouseEvent*>(event));
                 return false;
             default:
                 return false;
@@ -89,10 +96,33 @@ private:
         return RunHooks(e, up);
     }
 
-    static bool RunHooks(QKeyEvent* e, bool up) {
-        KeyStroke stroke = TranslateToolkitKey(e->key(), unsigned(e->modifiers()), up, e->isAutoRepeat());
+    bool RunHooks(QKeyEvent* e, bool up) {
+        // A key that types into a text field is the field's: typing a cue's
+        // name never fires a trigger. Its release goes with it.
+        if (up && typed_.erase(e->key()) != 0) return false;
+        if (!up && TypesIntoTextField(e)) {
+            typed_.insert(e->key());
+            return false;
+        }
+        KeyStroke stroke =
+            TranslateToolkitKey(e->key(), unsigned(e->modifiers()), up, e->isAutoRepeat());
         if (stroke.virtualKey == 0) return false;
         return RunKeyboardHooks(stroke.virtualKey, KeyFlagsOf(stroke));
+    }
+
+    // A printable key without Ctrl, Alt or Meta while an editable text
+    // field has the keyboard focus.
+    static bool TypesIntoTextField(const QKeyEvent* e) {
+        if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const QString text = e->text();
+        if (text.isEmpty() || !text.at(0).isPrint()) return false;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || !focus->isEnabled()) return false;
+        if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
+        if (auto* edit = qobject_cast<QTextEdit*>(focus)) return !edit->isReadOnly();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
+        return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
     }
 
     bool OnMouse(QObject* receiver, QMouseEvent* e) {
@@ -121,6 +151,7 @@ private:
         bool swallow = false;
     };
     Pending pending_;
+    std::set<int> typed_;  // keys down that went to a text field
     std::atomic<bool> scheduled_{false};
     bool stopped_ = false;
     QTimer timer_;

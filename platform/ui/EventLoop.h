@@ -11,7 +11,9 @@ namespace plat {
 
 // A post from any thread wakes Qt at once (no polling); due window timers run
 // from a QTimer; every keystroke goes through RunKeyboardHooks before any
-// widget or shortcut sees it. Calling it twice does nothing more.
+// widget or shortcut sees it, except a printable key typed without Ctrl, Alt
+// or Meta into an editable text field (and its release), which is the
+// field's alone. Calling it twice does nothing more.
 void AttachMessageLoopToQt();
 // Undoes it (tests, shutdown): the loop's waker is removed.
 void DetachMessageLoopFromQt();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -520,6 +521,20 @@ TEST_F(Menus, TheSpaceBarGoesAListThatCarriesAKeyboardGo) {
     harness.Pump();
     ProcessEvents();
     EXPECT_EQ(cues->GetCurrentCue(), 2);
+    // Never while a name is typed: the space goes into the text field.
+    {
+        QDialog box(Main());
+        auto* name = new QLineEdit(&box);
+        box.show();
+        box.activateWindow();
+        name->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClick(box.windowHandle(), Qt::Key_Space);
+        harness.Pump();
+        ProcessEvents();
+        EXPECT_EQ(name->text(), " ");
+        EXPECT_EQ(cues->GetCurrentCue(), 2);
+    }
     list->m_bKeyboardTriggers = 0;
     list->ReloadTriggers();
     Main()->hide();

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 
+#include "QtTestMain.h"
 #include "platform/core/Keys.h"
 #include "platform/core/Window.h"
 #include "platform/ui/App.h"
@@ -20,7 +22,6 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
-#include "QtTestMain.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ template <class Base>
 struct Recording : Base {
     void Handle(const std::string& who, std::initializer_list<UINT> ids) {
         for (UINT id : ids) {
-            this->AddCommand(id, [who, id] { g_journal->push_back(who + ":" + std::to_string(id)); });
+            this->AddCommand(id,
+                             [who, id] { g_journal->push_back(who + ":" + std::to_string(id)); });
             this->AddUpdate(id, [who](CmdUI* ui) {
                 ui->SetText(who);
                 ui->Enable(who != "app");
@@ -120,8 +122,8 @@ TEST_F(CommandRoutingTest, CommandsGoViewDocumentChildMainApplication) {
         UINT id;
         const char* handler;
     };
-    const Case cases[] = {{ID_ALL, "view"}, {ID_FROM_DOC, "doc"}, {ID_FROM_MAIN, "main"},
-                          {ID_APP_ONLY, "app"}};
+    const Case cases[] = {
+        {ID_ALL, "view"}, {ID_FROM_DOC, "doc"}, {ID_FROM_MAIN, "main"}, {ID_APP_ONLY, "app"}};
     for (CmdTarget* start : {static_cast<CmdTarget*>(main), static_cast<CmdTarget*>(child)}) {
         for (const Case& c : cases) {
             journal.clear();
@@ -150,7 +152,9 @@ TEST_F(CommandRoutingTest, UpdateHandlersEnableDisableAndContinue) {
     EXPECT_FALSE(enabled);
     // A command handler without an update handler keeps the item enabled.
     struct Plain : CmdTarget {
-        Plain() { AddCommand(7, [] {}); }
+        Plain() {
+            AddCommand(7, [] {});
+        }
     } plain;
     Update(&plain, 7, &enabled);
     EXPECT_TRUE(enabled);
@@ -162,9 +166,10 @@ TEST_F(CommandRoutingTest, UpdateHandlersEnableDisableAndContinue) {
 TEST_F(CommandRoutingTest, MenusAskTheRouteWhenTheyOpenAndSendTheirCommands) {
     docTemplate->OpenDocumentFile({});
     QMenuBar bar;
-    BuildMenuBar(&bar,
-                 {MenuItem{0, "&File", {{ID_FROM_DOC, "&Doc\tCtrl+D", {}}, {}, {ID_NOBODY, "&None", {}}}}},
-                 main);
+    BuildMenuBar(
+        &bar,
+        {MenuItem{0, "&File", {{ID_FROM_DOC, "&Doc\tCtrl+D", {}}, {}, {ID_NOBODY, "&None", {}}}}},
+        main);
     QMenu* file = bar.actions()[0]->menu();
     ASSERT_EQ(file->actions().size(), 3);
     QAction* doc = file->actions()[0];
@@ -183,7 +188,8 @@ TEST_F(CommandRoutingTest, IdleUpdatesToolBarsAndStatusPanesOfTheActiveChild) {
     Document* doc = docTemplate->OpenDocumentFile({});
     auto* child = static_cast<MDIChildWnd*>(doc->GetViews()[0]->GetParentFrame());
     auto* bar = new ToolBar("Tools");
-    bar->SetButtons({{ID_FROM_DOC, {}, "Doc"}, {ID_SEPARATOR, {}, {}}, {ID_NOBODY, {}, "None"}}, child);
+    bar->SetButtons({{ID_FROM_DOC, {}, "Doc"}, {ID_SEPARATOR, {}, {}}, {ID_NOBODY, {}, "None"}},
+                    child);
     child->AddToolBar(bar);
     auto* status = new StatusBar;
     status->SetIndicators({ID_SEPARATOR, ID_MARK}, {"", "Sample"});
@@ -246,12 +252,13 @@ LRESULT Hook(int, WPARAM vk, LPARAM flags) {
 TEST_F(QtLoopTest, KeysInAFocusedWidgetReachTheKeyboardHookOnceAndBeforeShortcuts) {
     QWidget top;
     auto* edit = new QLineEdit(&top);
+    auto* button = new QPushButton("B", &top);
     int shortcutFired = 0;
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F6), &top);
     QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcutFired; });
     top.show();
     top.activateWindow();
-    edit->setFocus();
+    button->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
     int id = InstallKeyboardHook(&hooks::Hook);
     hooks::seen.clear();
@@ -259,6 +266,26 @@ TEST_F(QtLoopTest, KeysInAFocusedWidgetReachTheKeyboardHookOnceAndBeforeShortcut
 
     QTest::keyClick(top.windowHandle(), Qt::Key_A);
     EXPECT_EQ(hooks::seen, (std::vector<std::pair<WPARAM, bool>>{{'A', false}, {'A', true}}));
+
+    // Text typed into a text field is the field's: no hook sees it, down or
+    // up; a key with Ctrl or a key that types nothing still reaches them.
+    edit->setFocus();
+    hooks::seen.clear();
+    QTest::keyClick(top.windowHandle(), Qt::Key_A);
+    QTest::keyClick(top.windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(hooks::seen.empty());
+    EXPECT_EQ(edit->text(), "a ");
+    QTest::keyClick(top.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(top.windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(hooks::seen, (std::vector<std::pair<WPARAM, bool>>{{vk::CONTROL, false},
+                                                                 {'A', false},
+                                                                 {'A', true},
+                                                                 {vk::CONTROL, true},
+                                                                 {vk::F1 + 4, false},
+                                                                 {vk::F1 + 4, true}}));
+    edit->clear();
+    hooks::seen.clear();
+    QTest::keyClick(top.windowHandle(), Qt::Key_A);
     EXPECT_EQ(edit->text(), "a");
 
     // A hook that swallows a key keeps it from the widget and from a shortcut.
@@ -273,6 +300,11 @@ TEST_F(QtLoopTest, KeysInAFocusedWidgetReachTheKeyboardHookOnceAndBeforeShortcut
     EXPECT_EQ(shortcutFired, 1);
     QTest::keyClick(top.windowHandle(), Qt::Key_B);
     EXPECT_EQ(edit->text(), "ab");
+    // A read-only field takes no text: the hooks see the key.
+    edit->setReadOnly(true);
+    hooks::seen.clear();
+    QTest::keyClick(top.windowHandle(), Qt::Key_C);
+    EXPECT_EQ(hooks::seen, (std::vector<std::pair<WPARAM, bool>>{{'C', false}, {'C', true}}));
     RemoveKeyboardHook(id);
 }
 
