@@ -1,9 +1,9 @@
 // The main window's Options and Customize commands, the re-reading of every
 // setting after them, and the Tools menu with its external tools.
 #include <QApplication>
-#include <QInputDialog>
 #include <QMenu>
 
+#include "app/ArgumentsDlg.h"
 #include "app/DesktopBackgroundWnd.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
@@ -47,12 +47,9 @@ bool AnyCuePlaying() {
 }
 
 bool AskArguments(QWidget* parent, std::string& arguments) {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle("Arguments");
-    dialog.setLabelText("&Arguments:");
-    dialog.setTextValue(QString::fromStdString(arguments));
+    CArgumentsDlg dialog(parent, arguments);
     if (plat::ExecModal(dialog) != QDialog::Accepted) return false;
-    arguments = dialog.textValue().left(255).toStdString();
+    arguments = dialog.m_strArguments;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "app/PageFolders.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +8,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/DirectoryPickerDlg.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
-#include "platform/ui/Dialogs.h"
 
 const char* const CPageFolders::kEntries[kFolders] = {"DirectoryAutosave", "DirectoryDocs",
                                                       "DirectorySounds"};
@@ -21,13 +20,9 @@ namespace {
 constexpr int kMaxFolder = 255;
 
 bool AskFolder(QWidget* parent, std::string& path) {
-    QFileDialog dialog(parent, "Choose Folder", QString::fromStdString(path));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (plat::ExecModal(dialog) != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return false;
-    path = QDir::toNativeSeparators(chosen.front()).toStdString();
+    CDirectoryPickerDlg picker(parent, path);
+    if (!picker.Pick()) return false;
+    path = picker.m_strFolder;
     return true;
 }
 

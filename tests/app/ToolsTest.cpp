@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "AppFixture.h"
+#include "app/ArgumentsDlg.h"
 #include "app/PageTools.h"
 #include "app/Tools.h"
 #include "platform/ui/Menu.h"
@@ -338,6 +339,22 @@ TEST_F(ToolsMenu, AToolItemRunsItsTool) {
     ASSERT_TRUE(Main()->OnCmdMsg(ID_TOOL_FIRST, plat::CN_COMMAND, nullptr));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(dir + "/made")); },
                                 10000));
+    // A tool that asks shows the Arguments dialog with its defaults.
+    Main()->m_tools.Add({"&Ask", "touch", "offered", dir, true});
+    std::string offered;
+    plat::ModalHandler previous = plat::SetModalHandler([&](QDialog& dialog) {
+        auto* arguments = dynamic_cast<CArgumentsDlg*>(&dialog);
+        if (arguments == nullptr) return int(QDialog::Rejected);
+        offered = arguments->GetEdit()->text().toStdString();
+        arguments->GetEdit()->setText("typed");
+        arguments->accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(Main()->OnCmdMsg(ID_TOOL_FIRST + 1, plat::CN_COMMAND, nullptr));
+    plat::SetModalHandler(std::move(previous));
+    EXPECT_EQ(offered, "offered");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(QString::fromStdString(dir + "/typed")); }, 10000));
 }
 
 }  // namespace
