@@ -33,55 +33,21 @@
 #include "support/EngineAtRest.h"
 #include "support/Harness.h"
 #include "support/RecordingWindow.h"
+#include "tests/fuzz/FuzzMedia.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kivfuzz::Bytes;
 using plat::audio::TestDevice;
 using plat::audio::WaveFormat;
 
 constexpr int kRate = 11025;
 constexpr int kStepMs = 20;
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-void Put(Bytes& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A quarter of a second of a mono ramp, 16-bit.
-Bytes Wave() {
-    const uint32_t frames = kRate / 4;
-    Bytes b = {'R', 'I', 'F', 'F'};
-    Put(b, 36 + frames * 2, 4);
-    for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
-    Put(b, 16, 4);
-    Put(b, 1, 2);
-    Put(b, 1, 2);
-    Put(b, kRate, 4);
-    Put(b, kRate * 2, 4);
-    Put(b, 2, 2);
-    Put(b, 16, 2);
-    for (char c : std::string("data")) b.push_back(uint8_t(c));
-    Put(b, frames * 2, 4);
-    for (uint32_t i = 0; i < frames; ++i) Put(b, uint16_t(int16_t(i * 13)), 2);
-    return b;
-}
-
 // Two notes, both with a velocity, on two channels, then the track's end.
-Bytes Tune() {
-    const Bytes track = {0x00, 0x90, 0x3C, 0x01, 0x04, 0x91, 0x3E, 0x64, 0x08, 0x80, 0x3C,
-                         0x40, 0x00, 0x81, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
-    Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 100, 'M', 'T', 'r', 'k', 0, 0};
-    b.push_back(uint8_t(track.size() >> 8));
-    b.push_back(uint8_t(track.size()));
-    b.insert(b.end(), track.begin(), track.end());
-    return b;
-}
+const Bytes kTuneTrack = {0x00, 0x90, 0x3C, 0x01, 0x04, 0x91, 0x3E, 0x64, 0x08, 0x80,
+                          0x3C, 0x40, 0x00, 0x81, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
 
 // notes: whether the tune's note-ons are told apart (no command row of the
 // record may send the same notes). A note-on of velocity 0 is a note-off: it
@@ -123,22 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivtest::TimeCodeAtRest timeCode;
     const std::string wavePath = harness.TempPath("cue.wav");
     const std::string tunePath = harness.TempPath("tune.mid");
-    WriteBytes(wavePath, Wave());
-    WriteBytes(tunePath, Tune());
+    kivfuzz::WriteBytes(wavePath, kivfuzz::MonoRampWave(kRate, kRate / 4, 13));
+    kivfuzz::WriteBytes(tunePath, kivfuzz::OneTrackTune(kTuneTrack));
 
     std::map<std::string, TestDevice*> opened;
     CEffectEngine engine;
-    engine.SetOutputDeviceList(
-        CSubMixer::MODE_WAVE,
-        std::make_unique<CSoundDeviceList>(
-            nullptr, 0, std::vector<plat::audio::DeviceEntry>{{"Card A", "a"}, {"Card B", "b"}},
-            [&opened](
-                const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
-                auto device =
-                    std::make_unique<TestDevice>(WaveFormat::Pcm(kRate, 2, 16), entry.description);
-                opened[entry.id] = device.get();
-                return device;
-            }));
+    engine.SetOutputDeviceList(CSubMixer::MODE_WAVE, kivfuzz::TestSoundOutputs(
+                                                         std::vector<plat::audio::DeviceEntry>{
+                                                             {"Card A", "a"}, {"Card B", "b"}},
+                                                         kRate, opened));
     auto ports = [] {
         plat::midi::MidiSettings settings;
         settings.loopbackOutputs = 2;

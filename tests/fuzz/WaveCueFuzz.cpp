@@ -24,6 +24,7 @@
 #include "support/EngineAtRest.h"
 #include "support/Harness.h"
 #include "support/RecordingWindow.h"
+#include "tests/fuzz/FuzzMedia.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -65,17 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivtest::TimeCodeAtRest timeCode;
     std::map<std::string, TestDevice*> opened;
     CEffectEngine engine;
-    engine.SetOutputDeviceList(
-        CSubMixer::MODE_WAVE,
-        std::make_unique<CSoundDeviceList>(
-            nullptr, 0, std::vector<plat::audio::DeviceEntry>{{"Card A", "a"}, {"Card B", "b"}},
-            [&opened](
-                const plat::audio::DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
-                auto device =
-                    std::make_unique<TestDevice>(WaveFormat::Pcm(kRate, 2, 16), entry.description);
-                opened[entry.id] = device.get();
-                return device;
-            }));
+    engine.SetOutputDeviceList(CSubMixer::MODE_WAVE, kivfuzz::TestSoundOutputs(
+                                                         std::vector<plat::audio::DeviceEntry>{
+                                                             {"Card A", "a"}, {"Card B", "b"}},
+                                                         kRate, opened));
     kivtest::RecordingWindow owner;
     auto* list = new CEffectList(&owner, 0);
     if (options & 0x04) {
