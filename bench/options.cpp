@@ -12,14 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "Process.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "app/SheetOptions.h"
@@ -31,8 +28,6 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/EventLoop.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kLists = 8;
@@ -40,17 +35,6 @@ constexpr int kCues = 1000;
 constexpr int kRuns = 9;
 constexpr double kGoalMs = 100;
 using Ms = std::chrono::duration<double, std::milli>;
-
-int Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -76,11 +60,12 @@ int main(int argc, char** argv) {
         return plat::IDNO;
     });
     QApplication qapp(argc, argv);
-    std::string folder = std::filesystem::temp_directory_path().string() + "/kiv-options-XXXXXX";
-    if (!::mkdtemp(folder.data())) return 1;
+    kivbench::ScratchFolder scratch("kiv-options");
+    const std::string& folder = scratch.Path();
+    if (folder.empty()) return 1;
     for (int i = 1; i <= kLists; ++i)
-        if (Run({KIV_MAKE_SHOW, folder, "--cues", std::to_string(kCues), "--name",
-                 "List" + std::to_string(i) + ".kiv"}) != 0) {
+        if (!kivbench::RunTool({KIV_MAKE_SHOW, folder, "--cues", std::to_string(kCues), "--name",
+                                "List" + std::to_string(i) + ".kiv"})) {
             std::fprintf(stderr, "the demo show tool failed\n");
             return 1;
         }
@@ -148,6 +133,5 @@ int main(int argc, char** argv) {
     app->ExitInstance();
     app.reset();
     plat::DetachMessageLoopFromQt();
-    std::filesystem::remove_all(folder);
     return 0;
 }
