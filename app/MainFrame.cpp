@@ -105,8 +105,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
         ui->Enable(app != nullptr && app->m_pEffectsTemplate != nullptr &&
                    !app->m_pEffectsTemplate->GetDocuments().empty());
     });
-    // The Cues tool bar's drop-down buttons; Replace Cue waits for the
-    // effects lists' Insert and Replace menus.
+    // The Cues tool bar's drop-down buttons.
     AddCommand(ID_TOOLBAR_INSERT_EFFECT,
                [this] { DropDownCuesMenu(ID_TOOLBAR_INSERT_EFFECT, "&Insert"); });
     AddCommand(ID_TOOLBAR_INSERT_SPECIAL,
@@ -116,7 +115,10 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     };
     AddUpdate(ID_TOOLBAR_INSERT_EFFECT, cuesActive);
     AddUpdate(ID_TOOLBAR_INSERT_SPECIAL, cuesActive);
-    AddUpdate(ID_TOOLBAR_REPLACE_CUE, [](plat::CmdUI* ui) { ui->Enable(false); });
+    AddCommand(ID_TOOLBAR_REPLACE_CUE, [this] {
+        DropDownCuesMenu(ID_TOOLBAR_REPLACE_CUE, "Repla&ce From Effects List");
+    });
+    AddUpdate(ID_TOOLBAR_REPLACE_CUE, cuesActive);
 }
 
 CMainFrame::~CMainFrame() {

@@ -57,15 +57,28 @@ Items ActivateItems() {
     return {Cmd(ID_ACTIVATE_CUES, "&Cues\tAlt+0"), Cmd(ID_ACTIVATE_EFFECTS, "&Effects")};
 }
 
-// Insert: the device cues. Plug-in effect types follow the last item while
-// the menu opens.
-MenuItem InsertMenu() {
-    return Popup("&Insert", {Cmd(effects_cmd::ID_INSERT_WAVE, "&Wave File..."),
-                             Cmd(effects_cmd::ID_INSERT_MIDI_SEQUENCE, "MIDI &Sequence..."),
-                             Cmd(effects_cmd::ID_INSERT_CD, "C&D Track..."),
-                             Cmd(effects_cmd::ID_INSERT_MIDI_COMMAND, "MIDI &Command..."),
-                             Cmd(effects_cmd::ID_INSERT_MSC, "MIDI Show C&ontrol..."),
-                             Cmd(effects_cmd::ID_INSERT_MCI, "MC&I Command...")});
+// The open effects lists, in place of the placeholder while the menu opens.
+MenuItem FromEffectsLists(const char* text, plat::UINT first) {
+    return Popup(text, {Cmd(first, "None")});
+}
+
+// Insert: the device cues; a cue list also takes effects from the open
+// effects lists. Plug-in effect types follow the last item while the menu
+// opens.
+MenuItem InsertMenu(bool cues) {
+    Items items;
+    if (cues) {
+        items.push_back(FromEffectsLists("From Effects &List", CCuesView::ID_INSERT_FROM_LIST_FIRST));
+        items.push_back(Separator());
+    }
+    Items devices{Cmd(effects_cmd::ID_INSERT_WAVE, "&Wave File..."),
+                  Cmd(effects_cmd::ID_INSERT_MIDI_SEQUENCE, "MIDI &Sequence..."),
+                  Cmd(effects_cmd::ID_INSERT_CD, "C&D Track..."),
+                  Cmd(effects_cmd::ID_INSERT_MIDI_COMMAND, "MIDI &Command..."),
+                  Cmd(effects_cmd::ID_INSERT_MSC, "MIDI Show C&ontrol..."),
+                  Cmd(effects_cmd::ID_INSERT_MCI, "MC&I Command...")};
+    for (MenuItem& item : devices) items.push_back(std::move(item));
+    return Popup("&Insert", std::move(items));
 }
 
 MenuItem ShowMenu() {
@@ -128,7 +141,7 @@ Items CuesTable() {
                         Cmd(CCuesView::ID_EDIT_PASTE, "&Paste\tCtrl+V"),
                         Cmd(CCuesView::ID_EDIT_DELETE, "&Delete\tDel")}),
         Popup("&View", std::move(view)),
-        InsertMenu(),
+        InsertMenu(true),
         Popup("Insert S&pecial", {Cmd(CCuesView::ID_INSERT_AUTOFOLLOW, "&Autofollow"),
                                   Cmd(CCuesView::ID_INSERT_WAIT, "&Wait..."),
                                   Cmd(CCuesView::ID_INSERT_FADE, "&Fade..."),
@@ -147,6 +160,11 @@ Items CuesTable() {
                         Separator(),
                         Cmd(CCuesView::ID_CUES_DELETE, "&Delete"),
                         Cmd(ID_CUES_PROPERTIES, "Pr&operties..."),
+                        Separator(),
+                        FromEffectsLists("Insert From Effects &List",
+                                         CCuesView::ID_INSERT_FROM_LIST_FIRST),
+                        FromEffectsLists("Repla&ce From Effects List",
+                                         CCuesView::ID_REPLACE_FROM_LIST_FIRST),
                         Separator(),
                         Popup("Sor&t", {Cmd(ID_CUES_SORT_NUMBER, "&Cue Number"),
                                         Cmd(ID_CUES_SORT_TIMECODE, "&Time Code")}),
@@ -177,7 +195,7 @@ Items EffectsTable() {
                         Cmd(effects_cmd::ID_EDIT_DELETE, "&Delete\tDel"), Separator(),
                         Cmd(effects_cmd::ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A")}),
         Popup("&View", std::move(view)),
-        InsertMenu(),
+        InsertMenu(false),
         Popup("E&ffects", {Cmd(effects_cmd::ID_DELETE_EFFECT, "&Delete Effect"),
                            Cmd(effects_cmd::ID_PROPERTIES, "Pr&operties..."), Separator(),
                            Cmd(effects_cmd::ID_PLAY_SAMPLE, "&Play Sample"),
@@ -218,10 +236,20 @@ FrameKind FrameKindOf(const plat::MDIChildWnd* child) {
     return FrameKind::Main;
 }
 
-const plat::MenuItem* FindMenu(FrameKind kind, const std::string& text) {
-    for (const MenuItem& menu : MenuTable(kind))
-        if (menu.text == text) return &menu;
+namespace {
+
+const MenuItem* FindPopup(const Items& items, const std::string& text) {
+    for (const MenuItem& item : items)
+        if (!item.items.empty() && item.text == text) return &item;
+    for (const MenuItem& item : items)
+        if (const MenuItem* found = FindPopup(item.items, text)) return found;
     return nullptr;
+}
+
+}  // namespace
+
+const plat::MenuItem* FindMenu(FrameKind kind, const std::string& text) {
+    return FindPopup(MenuTable(kind), text);
 }
 
 const char* FrameKindName(FrameKind kind) {

@@ -31,8 +31,8 @@ constexpr FrameKind kFrameKinds[] = {FrameKind::Main, FrameKind::Cues, FrameKind
 const std::vector<plat::MenuItem>& MenuTable(FrameKind kind);
 // The kind of a document window; Main for none.
 FrameKind FrameKindOf(const plat::MDIChildWnd* child);
-// A named menu of a kind's bar ("&Insert"), for the tool-bar buttons that
-// drop it down; null when the kind has no such menu.
+// A named menu of a kind's bar ("&Insert"), or a named submenu of one, for
+// the tool-bar buttons that drop it down; null when the kind has no such menu.
 const plat::MenuItem* FindMenu(FrameKind kind, const std::string& text);
 // A kind's name for tests and pictures: "Main", "Cues", "Effects".
 const char* FrameKindName(FrameKind kind);

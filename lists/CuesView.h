@@ -226,6 +226,11 @@ public:
                                 ID_INSERT_MIDI_COMMAND = 32885, ID_INSERT_MCI = 32886,
                                 ID_INSERT_MSC = 32993, ID_INSERT_PLUGIN_FIRST = 33005,
                                 ID_INSERT_PLUGIN_LAST = 33020;
+    // Insert and Replace from the open effects lists: one id per list,
+    // the first on the menus' "None" placeholder.
+    static constexpr plat::UINT ID_INSERT_FROM_LIST_FIRST = 32801, ID_INSERT_FROM_LIST_LAST = 32816,
+                                ID_REPLACE_FROM_LIST_FIRST = 32817,
+                                ID_REPLACE_FROM_LIST_LAST = 32832;
 
     // Registers the editing commands and takes drops; later calls do nothing.
     void InitEditing();
@@ -243,6 +248,13 @@ public:
     void CopySelection(bool cut);
     void PasteCues();
     void DeleteSelectedCue();
+    // Copies the effects selected in the effects list of menu entry `id`
+    // to the selection (autofollow and wait cues only where they may
+    // stand); the row selected afterwards, -1 when nothing was done.
+    int InsertFromEffectsList(plat::UINT id);
+    // Asks, then replaces the selected cue with the first effect selected
+    // in the effects list of menu entry `id` and puts the others after it.
+    bool ReplaceFromEffectsList(plat::UINT id);
     // Renumbers every cue with this view's follower settings.
     void RenumberAllCues(bool numbers, double increment);
 
@@ -263,6 +275,10 @@ protected:
 
 private:
     void RegisterEditingHandlers();
+    void RegisterFromListHandlers();  // CuesViewFromLists.cpp
+    void OnUpdateInsertFromList(plat::CmdUI* ui);
+    void OnUpdateReplaceFromList(plat::CmdUI* ui);
+    bool CanReplaceFromList() const;
     // A clone of `source` numbered for `place`; null when the list cannot make one.
     CEffect* CloneForPlace(const CEffect* source, int place) const;
     // Removing `picked` also takes the rows the engine removes with them;

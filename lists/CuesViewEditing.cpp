@@ -44,6 +44,7 @@ void CCuesView::InitEditing() {
     m_bEditingReady = true;
     AcceptEffectDrops();
     RegisterEditingHandlers();
+    RegisterFromListHandlers();
 }
 
 bool CCuesView::OnCmdMsg(plat::UINT id, int code, plat::CmdUI* ui) {

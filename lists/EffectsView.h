@@ -147,6 +147,9 @@ public:
     // The internal cut buffer: the application's, null without one.
     static CEffectPtrArray* CutBuffer();
 
+    // The selected rows in order.
+    std::vector<int> SelectedRows() const;
+
 protected:
     void OnColumnClick(int column) override;
     void OnListMousePress(QMouseEvent* event) override;
@@ -159,7 +162,6 @@ private:
     void AddCommands();
     CEffectList* List() const;
     CEffectsFrm* Frame() const;
-    std::vector<int> SelectedRows() const;
     // The selected effect when exactly one row is selected, else null.
     CEffect* SingleSelectedEffect() const;
     bool CanPlaySample(const CEffect* effect) const;

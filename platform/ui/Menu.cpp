@@ -1,5 +1,6 @@
 #include "platform/ui/Menu.h"
 
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -132,6 +133,58 @@ QAction* InsertMenuCommand(QMenu* menu, QAction* before, UINT id, const QString&
 UINT MenuCommandId(const QAction* action) {
     QVariant id = action->property(kIdProperty);
     return id.isValid() ? id.toUInt() : 0;
+}
+
+
+QMenu* PlaceholderMenu(CmdUI* ui) {
+    auto* item = dynamic_cast<ActionCmdUI*>(ui);
+    if (!item || !item->GetAction() || item->GetAction()->property(kAddedProperty).toBool())
+        return nullptr;
+    return qobject_cast<QMenu*>(item->GetAction()->parent());
+}
+
+void FillRunTimeItems(CmdUI* ui, UINT first, UINT last, const std::vector<RunTimeItem>& items) {
+    QMenu* menu = PlaceholderMenu(ui);
+    if (!menu) return;
+    QAction* placeholder = static_cast<ActionCmdUI*>(ui)->GetAction();
+    for (QAction* action : menu->actions()) {
+        if (!action->property(kAddedProperty).toBool()) continue;
+        UINT id = MenuCommandId(action);
+        if (id < first || id > last) continue;
+        menu->removeAction(action);
+        action->deleteLater();
+    }
+    QActionGroup* radios = nullptr;
+    for (const RunTimeItem& item : items) {
+        QAction* action =
+            InsertMenuCommand(menu, placeholder, item.id, QString::fromStdString(item.text));
+        action->setEnabled(item.enabled);
+        if (item.check >= 0 || item.radio) {
+            action->setCheckable(true);
+            action->setChecked(item.check > 0);
+        }
+        if (item.radio) {
+            // The group goes with the first of its items, at the next rebuild.
+            if (!radios) radios = new QActionGroup(action);
+            radios->addAction(action);
+        }
+    }
+    placeholder->setVisible(items.empty());
+    ui->Enable(false);
+}
+
+std::string EscapeAmpersands(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+std::string NumberedItemText(int number, const std::string& text) {
+    return "&" + std::to_string(((number % 10) + 10) % 10) + " " + EscapeAmpersands(text);
 }
 
 }  // namespace plat

@@ -12,6 +12,10 @@ class QAction;
 class QMenu;
 class QString;
 class QMenuBar;
+
+namespace plat {
+class CmdUI;
+}
 class QWidget;
 
 namespace plat {
@@ -53,5 +57,28 @@ void UpdateMenuShortcuts(QMenuBar* bar, CmdTarget* route);
 QAction* InsertMenuCommand(QMenu* menu, QAction* before, UINT id, const QString& text);
 // The command id of an item of a built menu, 0 for a separator or popup.
 UINT MenuCommandId(const QAction* action);
+
+// ---- Run-time items, built by an update handler on a placeholder item of a
+// table ("None", "Tool1"): the handler asks for the placeholder's menu and
+// puts the items in front of it; with items the placeholder hides, without
+// them it shows, disabled. The items are rebuilt on every opening.
+struct RunTimeItem {
+    UINT id = 0;
+    std::string text;
+    bool enabled = true;
+    int check = -1;  // -1 none, 0 off, 1 on
+    bool radio = false;
+};
+// The menu whose table item `ui` updates; null when `ui` updates a tool
+// button, a key or a run-time item itself.
+QMenu* PlaceholderMenu(CmdUI* ui);
+// Puts `items` in place of the run-time items with ids `first` to `last` of
+// the placeholder's menu. Nothing when `ui` is no placeholder.
+void FillRunTimeItems(CmdUI* ui, UINT first, UINT last, const std::vector<RunTimeItem>& items);
+// Every "&" doubled, so that a name shows as written and not as an access key.
+std::string EscapeAmpersands(const std::string& text);
+// "&<n mod 10> <text>", the text's ampersands doubled: items numbered 1 to
+// 9, then 0, 1, ... by their access keys.
+std::string NumberedItemText(int number, const std::string& text);
 
 }  // namespace plat

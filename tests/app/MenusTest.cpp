@@ -145,8 +145,9 @@ const Command kCommands[] = {
     {effects_cmd::ID_EFFECTS_STATUS_BAR, "Effects Status Bar"},
     {effects_cmd::ID_TOOLBAR_INSERT, "effects Insert Effect button"},
     {effects_cmd::ID_TOOLBAR_SORT, "Sort button"},
-    // Still to come with the windows they open: View List/Array/Both, the
-    // Insert and Replace entries of the effects lists.
+    {CCuesView::ID_INSERT_FROM_LIST_FIRST, "Insert From Effects List"},
+    {CCuesView::ID_REPLACE_FROM_LIST_FIRST, "Replace From Effects List"},
+    // Still to come with the windows they open: View List/Array/Both.
 };
 
 // The keys of the menus, by window kind.
@@ -540,22 +541,30 @@ TEST_F(Menus, TheSpaceBarGoesAListThatCarriesAKeyboardGo) {
     Main()->hide();
 }
 
-TEST_F(Menus, TheCuesToolBarDropsDownInsertAndInsertSpecial) {
+TEST_F(Menus, TheCuesToolBarDropsDownInsertInsertSpecialAndReplace) {
     StartWithLists();
     ActivateKind(FrameKind::Cues);
+    cues->SelectCue(1);
     auto* frame = dynamic_cast<CCuesFrm*>(FrameOf(cues));
     struct Case {
         UINT button;
-        UINT firstItem;
+        UINT firstItem;  // the first command item of the menu
+        const char* firstSubmenu;
     };
-    for (Case c : {Case{ID_TOOLBAR_INSERT_EFFECT, CCuesView::ID_INSERT_WAVE},
-                   Case{ID_TOOLBAR_INSERT_SPECIAL, CCuesView::ID_INSERT_AUTOFOLLOW}}) {
+    for (Case c : {Case{ID_TOOLBAR_INSERT_EFFECT, CCuesView::ID_INSERT_WAVE, "From Effects &List"},
+                   Case{ID_TOOLBAR_INSERT_SPECIAL, CCuesView::ID_INSERT_AUTOFOLLOW, ""},
+                   Case{ID_TOOLBAR_REPLACE_CUE, CCuesView::ID_REPLACE_FROM_LIST_FIRST, ""}}) {
         SCOPED_TRACE(c.button);
         std::vector<UINT> shown;
+        std::string submenu;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
-            for (QAction* a : menu->actions()) shown.push_back(plat::MenuCommandId(a));
+            for (QAction* a : menu->actions()) {
+                if (a->menu() != nullptr && submenu.empty()) submenu = a->menu()->title().toStdString();
+                if (plat::MenuCommandId(a) != 0 && a->isVisible())
+                    shown.push_back(plat::MenuCommandId(a));
+            }
             menu->close();
         });
         frame->m_wndCuesBar->OnUpdateCmdUI(frame, true);
@@ -564,11 +573,8 @@ TEST_F(Menus, TheCuesToolBarDropsDownInsertAndInsertSpecial) {
         button->trigger();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.front(), c.firstItem);
+        EXPECT_EQ(submenu, c.firstSubmenu);
     }
-    // Replace waits for the effects lists' menus.
-    frame->m_wndCuesBar->OnUpdateCmdUI(frame, true);
-    EXPECT_FALSE(frame->m_wndCuesBar->GetAction(frame->m_wndCuesBar->CommandToIndex(ID_TOOLBAR_REPLACE_CUE))
-                     ->isEnabled());
 }
 
 }  // namespace
