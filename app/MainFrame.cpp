@@ -38,6 +38,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/ActionCmdUI.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/ScreenSaverInhibitor.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -79,6 +80,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
         app->SetDesktop(IsDesktopPasswordSet() ? DESKTOP_PLAY : DESKTOP_EDIT);
     AddWorkspaceCommands();
     AddDesktopCommands();
+    AddToolBoxCommands();
     AddOptionsCommands();
     AddCommandInterfaceCommands();
     AddCommand(ID_PANIC, [this] {
@@ -136,6 +138,10 @@ plat::HWND CMainFrame::GetMessageWindow() const {
     return messages_->GetSafeHwnd();
 }
 
+bool CMainFrame::IsScreenSaverInhibited() const {
+    return screenSaver_ && screenSaver_->IsWanted();
+}
+
 bool CMainFrame::OnCreate() {
     // 3. The status bar: the message pane and the clock pane.
     m_wndStatusBar = new CProgressStatusBar;
@@ -154,6 +160,7 @@ bool CMainFrame::OnCreate() {
                               {ID_PANIC, ":/icons/panic.svg", "Stops all playing cues"}},
                              this);
     AddToolBar(m_wndToolBar);
+    CreateToolBox();
     BuildMenus();
     // The desktop's colour and image behind the document windows.
     background_ = std::make_unique<CDesktopBackgroundWnd>();
@@ -293,6 +300,9 @@ void CMainFrame::LoadSettings() {
     StopTimers();
     StartTimers();
     m_bDisableSaver = p.GetProfileInt("Options", "DisableSaver", 0) != 0;
+    if (!screenSaver_ && m_bDisableSaver)
+        screenSaver_ = std::make_unique<plat::ScreenSaverInhibitor>();
+    if (screenSaver_) screenSaver_->Set(m_bDisableSaver, "KIV", "A show is running");
     m_bStackedTabs = p.GetProfileInt("Environment", "OptionsDialogStackedTabs", 1) != 0;
     m_bAutosaveWorkspace = p.GetProfileInt("Environment", "AutosaveWorkspace", 1) != 0;
     m_tools.Load();
@@ -546,6 +556,8 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
     StopTimers();
+    // The screen saver comes back with the program gone.
+    screenSaver_.reset();
     plat::Profile& p = plat::GetProfile();
     plat::WINDOWPLACEMENT placement = GetWindowPlacement();
     p.WriteProfileInt("Environment", "MainFrameState", int(placement.showCmd));

@@ -22,6 +22,7 @@
 #include "platform/ui/Frame.h"
 
 class CBaseFrame;
+class CEffectsToolBar;
 class CCommandInterfaceDlg;
 class CDesktopBackgroundWnd;
 class QMenu;
@@ -32,6 +33,7 @@ class CMissingDocumentPrompt;
 struct WorkspaceFile;
 
 namespace plat {
+class ScreenSaverInhibitor;
 class ToolBar;
 }
 
@@ -64,6 +66,18 @@ constexpr plat::UINT ID_SWITCH_DESKTOP = 32887;
 constexpr plat::UINT ID_LOCK_VIEWS = 33002;
 constexpr plat::UINT ID_ENABLE_TRIGGERS = 33131;
 constexpr plat::UINT ID_CHANGE_DESKTOP_PASSWORD = 33144;
+// The Tool Box: shown and hidden, its built-in buttons, its plug-in buttons.
+constexpr plat::UINT ID_VIEW_TOOLBOX = 32896;
+constexpr plat::UINT ID_TOOLBOX_FIRST = 33101;
+constexpr plat::UINT ID_TOOLBOX_PLUGIN_FIRST = 33114;
+constexpr plat::UINT ID_TOOLBOX_LAST = 33129;
+// Run-time menus: the plug-ins' windows, the time-code devices.
+constexpr plat::UINT ID_PLUGIN_WINDOW_FIRST = 33053;
+constexpr plat::UINT ID_PLUGIN_WINDOW_LAST = 33068;
+constexpr plat::UINT ID_TIMECODE_INPUT_FIRST = 32944;
+constexpr plat::UINT ID_TIMECODE_INPUT_LAST = 32967;
+constexpr plat::UINT ID_TIMECODE_OUTPUT_FIRST = 32968;
+constexpr plat::UINT ID_TIMECODE_OUTPUT_LAST = 32991;
 // Options, Customize and the external tools (one id per tool).
 constexpr plat::UINT ID_OPTIONS = 32866;
 constexpr plat::UINT ID_CUSTOMIZE = 32851;
@@ -179,8 +193,20 @@ public:
     FrameKind GetMenuKind() const { return m_menuKind; }
     const std::vector<QMenu*>& GetMenus(FrameKind kind) const;
     void SwitchToDesktop(int desktop);
-    void FloatToolBox() {}
-    void AddPlugInToolBoxButtons() {}
+    // ---- The Tool Box (MainFrameToolBox.cpp)
+    bool CreateToolBox();
+    // One button per plug-in effect type after the built-in ones (at most 16).
+    void AddPlugInToolBoxButtons();
+    // Floats the Tool Box near the screen's right edge and shows it on the
+    // edit desktop only.
+    void FloatToolBox();
+    // Shows or hides the Tool Box as the current desktop's flag says.
+    void ShowToolBoxForDesktop();
+    plat::UINT GetToolBoxCommand(int index) const;
+    CEffectsToolBar* GetToolBox() const { return m_wndToolBox; }
+    // The order of the Plug-Ins menu's items for plug-ins 0..count-1: the
+    // first plug-in's item ends up last.
+    static std::vector<int> PlugInMenuOrder(int count);
 
     // ---- Command interface (MainFrameCommandInterface.cpp)
     // The console, created hidden with the frame and destroyed when it closes.
@@ -213,6 +239,8 @@ public:
     bool m_bAutosaveWorkspace = true;
     bool m_bStackedTabs = false;
     bool m_bDisableSaver = false;
+    // Whether the desktop's screen saver is being kept off (DisableSaver).
+    bool IsScreenSaverInhibited() const;
     std::array<bool, 2> m_bTriggers{true, true};
     std::string m_strWorkspaceTitle = "Untitled";
     std::string m_strWorkspacePath;
@@ -226,6 +254,9 @@ public:
     int m_nAutosaveMinutes = 0;  // the autosave timer's period while it runs
     // Per desktop (edit, play).
     std::array<bool, 2> m_bToolBoxVisible{true, false};
+    CEffectsToolBar* m_wndToolBox = nullptr;
+    std::array<plat::UINT, 64> m_toolBoxCommands{};
+    int m_nToolBoxButtons = 0;
     std::array<bool, 2> m_bConsoleVisible{false, false};
     std::array<plat::RECT, 2> m_rcConsole{};
     bool m_bFocusConsole = false;
@@ -242,6 +273,10 @@ private:
     void BuildMenus();
     void AddWorkspaceCommands();
     void AddDesktopCommands();
+    void AddToolBoxCommands();  // MainFrameToolBox.cpp
+    // The time-code devices' names for a device menu: "None Selected" first.
+    std::vector<std::string> TimeCodeDeviceNames(bool inputs) const;
+    void PostToolBoxCommand(plat::UINT command);
     void AddCommandInterfaceCommands();
     void ShowMenusOf(FrameKind kind);
     // Plug-in effect types follow "MCI Command" in an Insert menu.
@@ -263,6 +298,8 @@ private:
     std::unique_ptr<CEffectEngine> engine_;
     std::unique_ptr<CMissingDocumentPrompt> missingPrompt_;
     std::unique_ptr<CDesktopBackgroundWnd> background_;
+    // Keeps the desktop's screen saver off while DisableSaver is set.
+    std::unique_ptr<plat::ScreenSaverInhibitor> screenSaver_;
     std::map<FrameKind, std::vector<QMenu*>> menus_;
     FrameKind m_menuKind = FrameKind::Main;
     // The wave output format the engine was last given (rate, channels,

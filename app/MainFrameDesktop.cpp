@@ -57,6 +57,7 @@ void CMainFrame::ApplyDesktopLayout() {
             m_pCommandInterface->hide();
         }
     }
+    ShowToolBoxForDesktop();
     for (const auto& t : app->GetDocTemplates())
         for (const auto& docPtr : t->GetDocuments()) {
             plat::Document* doc = docPtr.get();

@@ -54,7 +54,8 @@ MenuItem FileMenu(bool document) {
 
 // The windows the View menu activates.
 Items ActivateItems() {
-    return {Cmd(ID_ACTIVATE_CUES, "&Cues\tAlt+0"), Cmd(ID_ACTIVATE_EFFECTS, "&Effects")};
+    return {Cmd(ID_ACTIVATE_CUES, "&Cues\tAlt+0"), Cmd(ID_ACTIVATE_EFFECTS, "&Effects"),
+            Separator(), Cmd(ID_VIEW_TOOLBOX, "Effects Tool Bo&x\tShift+F7")};
 }
 
 // The open effects lists, in place of the placeholder while the menu opens.
@@ -88,7 +89,9 @@ MenuItem ShowMenu() {
 
 Items TimeCodeItems() {
     return {Cmd(ID_TIMECODE_PLAY, "&Play"), Cmd(ID_TIMECODE_STOP, "&Stop"),
-            Cmd(ID_TIMECODE_SET, "S&et...")};
+            Cmd(ID_TIMECODE_SET, "S&et..."), Separator(),
+            Popup("&Input Device", {Cmd(ID_TIMECODE_INPUT_FIRST, "None")}),
+            Popup("&Output Device", {Cmd(ID_TIMECODE_OUTPUT_FIRST, "None")})};
 }
 
 MenuItem HelpMenu() {
@@ -99,6 +102,8 @@ MenuItem HelpMenu() {
 // ("Tool1", disabled, while there are none).
 MenuItem ToolsMenu() {
     return Popup("&Tools", {Cmd(ID_TOOL_FIRST, "Tool1"), Separator(),
+                            Popup("&Plug-Ins", {Cmd(ID_PLUGIN_WINDOW_FIRST, "No Plug-Ins")}),
+                            Separator(),
                             Cmd(ID_CUSTOMIZE, "&Customize..."), Cmd(ID_OPTIONS, "&Options...")});
 }
 
