@@ -81,6 +81,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     AddWorkspaceCommands();
     AddDesktopCommands();
     AddToolBoxCommands();
+    AddProgramCommands();
     AddOptionsCommands();
     AddCommandInterfaceCommands();
     AddCommand(ID_PANIC, [this] {
@@ -162,6 +163,8 @@ bool CMainFrame::OnCreate() {
     AddToolBar(m_wndToolBar);
     CreateToolBox();
     BuildMenus();
+    // Workspaces and documents dropped from a file manager.
+    setAcceptDrops(true);
     // The desktop's colour and image behind the document windows.
     background_ = std::make_unique<CDesktopBackgroundWnd>();
     background_->SubclassWindow(GetMDIClient());

@@ -6,6 +6,7 @@
 // the closing order. User-interface thread only; the engine reaches it
 // through posted messages (WM_TIMECODE_STATE).
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +27,8 @@ class CEffectsToolBar;
 class CCommandInterfaceDlg;
 class CDesktopBackgroundWnd;
 class QMenu;
+class QDragEnterEvent;
+class QDropEvent;
 class CCDDriveList;
 class CEffectEngine;
 class CCuesDoc;
@@ -68,6 +71,9 @@ constexpr plat::UINT ID_ENABLE_TRIGGERS = 33131;
 constexpr plat::UINT ID_CHANGE_DESKTOP_PASSWORD = 33144;
 // The Tool Box: shown and hidden, its built-in buttons, its plug-in buttons.
 constexpr plat::UINT ID_VIEW_TOOLBOX = 32896;
+// The maker's home page and the update page of this version.
+constexpr plat::UINT ID_HOME_PAGE = 32870;
+constexpr plat::UINT ID_UPDATE_WEB_PAGE = 33130;
 constexpr plat::UINT ID_TOOLBOX_FIRST = 33101;
 constexpr plat::UINT ID_TOOLBOX_PLUGIN_FIRST = 33114;
 constexpr plat::UINT ID_TOOLBOX_LAST = 33129;
@@ -108,6 +114,25 @@ public:
     // The Set Time Code dialog with the clock's time; OK sets the clock.
     void OnSetTimeCode();
     void EnableTimeCodeCues(bool on);
+    // ---- Program commands (MainFrameCommands.cpp)
+    // What dropped file names open: the first workspace met, else every
+    // name when all are documents; nothing when another file comes first.
+    struct DropScan {
+        std::string workspace;
+        std::vector<std::string> documents;
+    };
+    static DropScan ScanDroppedFiles(const std::vector<std::string>& names);
+    void OnDropFiles(const std::vector<std::string>& names);
+    // Opens the address with the desktop's URL opener; says so when it cannot.
+    void OpenWebPage(const std::string& address);
+    static constexpr const char* kHomePage = "https://www.lumbrik.com/";
+    static constexpr const char* kUpdatePage = "https://www.lumbrik.com/kiv/update/5.20d";
+    // Tests replace the URL opener.
+    std::function<bool(const std::string&)> m_openUrl;
+    // True when the active window shows a cue list (or another window of
+    // one); else the first cue list's window is activated; false with no
+    // cue list open.
+    bool EnsureCuesListActive();
     // GOes the first open cue list titled `name` (".kiv" added to a name
     // without a dot) and advances it.
     void PlayCuesFile(const std::string& name);
@@ -267,6 +292,8 @@ public:
 
 protected:
     void OnActiveChildChanged(plat::MDIChildWnd* child) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class MessageWindow;
@@ -274,6 +301,7 @@ private:
     void AddWorkspaceCommands();
     void AddDesktopCommands();
     void AddToolBoxCommands();  // MainFrameToolBox.cpp
+    void AddProgramCommands();  // MainFrameCommands.cpp
     // The time-code devices' names for a device menu: "None Selected" first.
     std::vector<std::string> TimeCodeDeviceNames(bool inputs) const;
     void PostToolBoxCommand(plat::UINT command);

@@ -95,7 +95,9 @@ Items TimeCodeItems() {
 }
 
 MenuItem HelpMenu() {
-    return Popup("&Help", {Cmd(plat::ID_APP_ABOUT, "&About KIV...")});
+    return Popup("&Help", {Cmd(ID_HOME_PAGE, "Lumbrik &Home Page..."),
+                           Cmd(ID_UPDATE_WEB_PAGE, "&Update Web Page..."), Separator(),
+                           Cmd(plat::ID_APP_ABOUT, "&About KIV...")});
 }
 
 // Tools: the external tools take the first item's place as the menu opens

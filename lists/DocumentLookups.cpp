@@ -5,6 +5,10 @@
 
 #include "engine/core/EffectEngine.h"
 #include "lists/BaseDoc.h"
+#include "lists/CuesDoc.h"
+#include "lists/EffectsDoc.h"
+#include "platform/core/Profile.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/App.h"
 #include "platform/ui/DocTemplate.h"
 
@@ -34,4 +38,80 @@ void AutosaveAllDocuments() {
                 listDoc && std::find(docs.begin(), docs.end(), listDoc) == docs.end())
                 docs.push_back(listDoc);
     for (CBaseDoc* doc : docs) doc->Autosave();
+}
+
+namespace {
+
+// Every open list document once, in template and document order.
+std::vector<CBaseDoc*> ListDocuments() {
+    std::vector<CBaseDoc*> docs;
+    plat::WinApp* app = plat::GetApp();
+    if (!app) return docs;
+    for (const auto& docTemplate : app->GetDocTemplates())
+        for (const auto& doc : docTemplate->GetDocuments())
+            if (auto* listDoc = dynamic_cast<CBaseDoc*>(doc.get());
+                listDoc && std::find(docs.begin(), docs.end(), listDoc) == docs.end())
+                docs.push_back(listDoc);
+    return docs;
+}
+
+template <class Doc>
+std::vector<Doc*> DocumentsOf() {
+    std::vector<Doc*> docs;
+    for (CBaseDoc* doc : ListDocuments())
+        if (auto* typed = dynamic_cast<Doc*>(doc)) docs.push_back(typed);
+    return docs;
+}
+
+plat::Document* ActiveDocument() {
+    plat::WinApp* app = plat::GetApp();
+    plat::MDIChildWnd* child = app && app->m_pMainWnd ? app->m_pMainWnd->MDIGetActive() : nullptr;
+    return child ? child->GetActiveDocument() : nullptr;
+}
+
+}  // namespace
+
+int CountCuesDocuments() {
+    return int(DocumentsOf<CCuesDoc>().size());
+}
+
+int CountEffectsDocuments() {
+    return int(DocumentsOf<CEffectsDoc>().size());
+}
+
+int CountDocuments() {
+    return int(ListDocuments().size());
+}
+
+CCuesDoc* GetFirstCuesDocument() {
+    return GetCuesDocument(1);
+}
+
+CCuesDoc* GetCuesDocument(int n) {
+    std::vector<CCuesDoc*> docs = DocumentsOf<CCuesDoc>();
+    return n >= 1 && n <= int(docs.size()) ? docs[size_t(n - 1)] : nullptr;
+}
+
+CCuesDoc* GetActiveCuesDocument() {
+    return dynamic_cast<CCuesDoc*>(ActiveDocument());
+}
+
+CEffectsDoc* GetActiveEffectsDocument() {
+    return dynamic_cast<CEffectsDoc*>(ActiveDocument());
+}
+
+void ClearAllModifiedFlags() {
+    for (CBaseDoc* doc : ListDocuments()) doc->SetModifiedFlag(false);
+}
+
+void RefreshAllDocumentDescriptions() {
+    for (CBaseDoc* doc : ListDocuments()) {
+        RefreshEngineDescription();
+        doc->RefreshEffects();
+    }
+    RevalidateEffectsInAllDocuments();
+}
+
+bool IsShowIntegrityOn() {
+    return plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) != 0;
 }

@@ -84,6 +84,12 @@ const Command kCommands[] = {
     {ID_TIMECODE_SET, "Set Time Code"},
     {ID_WORKSPACE_PROPERTIES, "Workspace Properties"},
     {plat::ID_APP_ABOUT, "About"},
+    {ID_HOME_PAGE, "Home Page"},
+    {ID_UPDATE_WEB_PAGE, "Update Web Page"},
+    {ID_VIEW_TOOLBOX, "Effects Tool Box"},
+    {ID_TIMECODE_INPUT_FIRST, "time-code input devices"},
+    {ID_TIMECODE_OUTPUT_FIRST, "time-code output devices"},
+    {ID_PLUGIN_WINDOW_FIRST, "Plug-Ins"},
     // The cue list window and its document.
     {CCuesView::ID_EDIT_CUT, "Cut"},
     {CCuesView::ID_EDIT_COPY, "Copy"},
@@ -163,6 +169,7 @@ const Key kKeys[] = {
     {FrameKind::Main, "F6", ID_NEXT_VIEW},
     {FrameKind::Main, "Alt+0", ID_ACTIVATE_CUES},
     {FrameKind::Main, "Ctrl+F8", ID_SWITCH_DESKTOP},
+    {FrameKind::Main, "Shift+F7", ID_VIEW_TOOLBOX},
     {FrameKind::Cues, "Ctrl+S", plat::ID_FILE_SAVE},
     {FrameKind::Cues, "Ctrl+X", CCuesView::ID_EDIT_CUT},
     {FrameKind::Cues, "Ctrl+C", CCuesView::ID_EDIT_COPY},
@@ -376,7 +383,9 @@ TEST_F(Menus, EnabledItemsRunWithoutHarm) {
                                  plat::ID_FILE_NEW,         ID_TIMECODE_PLAY,
                                  ID_FILE_NEW_WORKSPACE,     ID_FILE_OPEN_WORKSPACE,
                                  ID_FILE_CLOSE_WORKSPACE,   ID_SWITCH_DESKTOP,
-                                 ID_CHANGE_DESKTOP_PASSWORD, ID_LOCK_VIEWS};
+                                 ID_CHANGE_DESKTOP_PASSWORD, ID_LOCK_VIEWS,
+                                 // They start the desktop's web browser.
+                                 ID_HOME_PAGE, ID_UPDATE_WEB_PAGE};
     for (FrameKind kind : {FrameKind::Cues, FrameKind::Effects}) {
         SCOPED_TRACE(FrameKindName(kind));
         ActivateKind(kind);

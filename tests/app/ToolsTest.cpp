@@ -306,7 +306,8 @@ TEST_F(ToolsMenu, IsRebuiltFromTheToolsEveryTimeItOpens) {
     Main()->BuildToolsMenu(Menu());
     plat::UpdateMenu(Menu(), Main());
     EXPECT_EQ(Items(), (std::vector<std::pair<std::string, bool>>{
-                           {"Tool1", false}, {"&Customize...", true}, {"&Options...", true}}));
+                           {"Tool1", false}, {"&Plug-Ins", true}, {"&Customize...", true},
+                           {"&Options...", true}}));
     Main()->m_tools.Add({"&Editor", "editor", "", "", false});
     Main()->m_tools.Add({"&Meter", "meter", "", "", false});
     for (int opening = 0; opening < 2; ++opening) {
@@ -314,6 +315,7 @@ TEST_F(ToolsMenu, IsRebuiltFromTheToolsEveryTimeItOpens) {
         plat::UpdateMenu(Menu(), Main());
         EXPECT_EQ(Items(), (std::vector<std::pair<std::string, bool>>{{"&Editor", true},
                                                                       {"&Meter", true},
+                                                                      {"&Plug-Ins", true},
                                                                       {"&Customize...", true},
                                                                       {"&Options...", true}}));
     }

@@ -30,7 +30,12 @@
 #include "app/ColorButton.h"
 #include "app/ColumnColorsDlg.h"
 #include "app/CommandInterfaceDlg.h"
+#include "app/AboutDlg.h"
+#include "app/ArgumentsDlg.h"
 #include "app/DesktopPassword.h"
+#include "app/EffectsToolBar.h"
+#include "app/SetTimeCodeDlg.h"
+#include "app/WorkspacePropertiesDlg.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "app/MenuTables.h"
@@ -57,7 +62,10 @@
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsView.h"
+#include "lists/DeleteDlg.h"
 #include "lists/PrintDialogEx.h"
+#include "lists/RenumberCuesDlg.h"
+#include "lists/SeekToTimeDlg.h"
 #include "lists/PrintOptionsDlg.h"
 #include "lists/FileNotFoundDlg.h"
 #include "lists/IntegrityNoticeDlg.h"
@@ -319,6 +327,15 @@ bool SnapMenus(const QString& path) {
         auto frameOf = [](plat::Document* doc) {
             return dynamic_cast<MDIChildWnd*>(doc->GetViews().front()->GetParentFrame());
         };
+        // A few effects, one selected, for the Insert and Replace menus.
+        if (auto* library = dynamic_cast<CEffectsDoc*>(effects)) {
+            for (int i = 0; i < 3; ++i) library->AddEffect(i, EFFECT_MEMO, "", "", false);
+            library->UpdateAllViews(nullptr, 0);
+            if (auto* view = dynamic_cast<CEffectsView*>(effects->GetViews().front())) {
+                int row = 1;
+                view->SelectItems(&row, 1);
+            }
+        }
         frameOf(effects)->MoveWindow(RECT{300, 120, 760, 380});
         main->MDIActivate(frameOf(effects));
         snapKind(FrameKind::Effects);
@@ -330,7 +347,9 @@ bool SnapMenus(const QString& path) {
         // The Cues tool bar's buttons drop their menus down.
         for (auto [button, name] : {std::pair{ID_TOOLBAR_INSERT_EFFECT, "menu-cues-toolbar-insert.png"},
                                     std::pair{ID_TOOLBAR_INSERT_SPECIAL,
-                                              "menu-cues-toolbar-insert-special.png"}}) {
+                                              "menu-cues-toolbar-insert-special.png"},
+                                    std::pair{ID_TOOLBAR_REPLACE_CUE,
+                                              "menu-cues-toolbar-replace.png"}}) {
             QTimer::singleShot(300, [&, name = name] {
                 if (QWidget* popup = QApplication::activePopupWidget()) {
                     ok &= SnapScreen(main, popup->geometry(), folder.filePath(name));
@@ -338,6 +357,24 @@ bool SnapMenus(const QString& path) {
                 }
             });
             main->OnCmdMsg(button, CN_COMMAND, nullptr);
+        }
+        // The Insert From Effects List menu, open.
+        if (const plat::MenuItem* table = FindMenu(FrameKind::Cues, "Insert From Effects &List")) {
+            QMenu menu(main);
+            plat::BuildMenu(&menu, table->items, main);
+            QTimer::singleShot(300, [&] {
+                ok &= SnapScreen(main, menu.geometry(), folder.filePath("menu-cues-insert-from-list.png"));
+                menu.close();
+            });
+            menu.exec(main->mapToGlobal(QPoint(120, 120)));
+        }
+        // The Tool Box floating beside the cue list.
+        main->FloatToolBox();
+        if (CEffectsToolBar* box = main->GetToolBox()) {
+            box->move(main->frameGeometry().right() - box->width() - 30, main->geometry().top() + 90);
+            box->show();
+            box->raise();
+            ok &= SnapScreen(main, box->frameGeometry(), folder.filePath("toolbox.png"));
         }
         for (const auto& t : app.GetDocTemplates())
             for (const auto& d : t->GetDocuments()) d->SetModifiedFlag(false);
@@ -1130,6 +1167,73 @@ int main(int argc, char** argv) {
              CFileNotFoundDlg dialog(
                  "File /home/op/shows/Act One.kiv was not found. You may attempt to find it "
                  "yourself.");
+             return Snap(&dialog, path);
+         }},
+        {"delete-dialog",
+         [](const QString& path) {
+             CDeleteDlg dialog("Thunder roll (long)", 3);
+             return Snap(&dialog, path);
+         }},
+        {"renumber-cues",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             bool ok = false;
+             {
+                 CRenumberCuesDlg dialog;
+                 ok = Snap(&dialog, path);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"seek-to-time",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             profile.WriteProfileInt("Settings", "SeekToTimeFormat", 4);
+             bool ok = false;
+             {
+                 CSeekToTimeDlg dialog;
+                 dialog.SetFields({0, 1, 10, 15, 0});
+                 ok = Snap(&dialog, path);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"seek-to-time-minutes",
+         [](const QString& path) {
+             MemoryProfile profile;
+             SetProfile(&profile);
+             bool ok = false;
+             {
+                 CSeekToTimeDlg dialog;
+                 dialog.SetFields({0, 2, 30, 0, 0});
+                 ok = Snap(&dialog, path);
+             }
+             SetProfile(nullptr);
+             return ok;
+         }},
+        {"set-time-code",
+         [](const QString& path) {
+             CSetTimeCodeDlg dialog(1, 2, 3, 4, 24);
+             return Snap(&dialog, path);
+         }},
+        {"workspace-properties",
+         [](const QString& path) {
+             CWorkspacePropertiesDlg dialog(
+                 "/home/op/shows/Hamlet.workkiv",
+                 {"{A} /home/op/shows/Act One.kiv*", "{B} /home/op/shows/Act Two.kiv ",
+                  "/home/op/shows/Library.sou "});
+             return Snap(&dialog, path);
+         }},
+        {"arguments",
+         [](const QString& path) {
+             CArgumentsDlg dialog(nullptr, "--fullscreen \"Act One.pdf\"");
+             return Snap(&dialog, path);
+         }},
+        {"about",
+         [](const QString& path) {
+             CAboutDlg dialog;
              return Snap(&dialog, path);
          }},
         {"color-button",
