@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -34,32 +33,15 @@
 #include "platform/core/Keys.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
+#include "tests/devices/WaveCueFixture.h"
 
 namespace {
 
 using apptest::AppTest;
 
-// A short stereo 16-bit file of one level.
+// Half a second of one level, as a wave file.
 void WriteWave(const std::string& path) {
-    constexpr uint32_t kRate = 44100, kFrames = kRate / 2;
-    std::vector<int16_t> samples(size_t(kFrames) * 2, 8000);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
+    wavetest::WriteWave(path, wavetest::Level(22050, 8000));
 }
 
 // The text of a menu item as the operator reads it: no access-key marks,
