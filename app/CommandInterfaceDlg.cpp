@@ -129,6 +129,13 @@ void CCommandInterfaceDlg::resizeEvent(QResizeEvent* event) {
     ReportMove();
 }
 
+void CCommandInterfaceDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Shown without being activated: a click anywhere in it, or the
+    // window system's focus, still lands the keys in the line.
+    edit_->setFocus();
+}
+
 void CCommandInterfaceDlg::closeEvent(QCloseEvent* event) {
     // Only the main window hides or destroys the console.
     event->ignore();

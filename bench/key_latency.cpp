@@ -11,6 +11,11 @@
 // already runs at that period). Goal: median within 0.5 ms of the bare
 // client. Times are JACK microseconds (jack_get_time) from just before the
 // key goes to the X server to the frame time of the first sound.
+//
+// With --console the program opens the show in a workspace that shows its
+// command interface console, which gets the keys; each trial types "GO"
+// there and times Enter, the console's GO, to the first sound. Goal: median
+// within one period plus 1 ms of the bare client's key.
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -29,6 +34,7 @@
 
 #include "Process.h"
 #include "WaveShow.h"
+#include "app/WorkspaceFile.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/HotKey.h"
@@ -274,11 +280,36 @@ bool FocusWindow(::Display* x, const std::string& prefix, int ms) {
     return false;
 }
 
+void Click(::Display* x, KeySym key) {
+    const KeyCode code = XKeysymToKeycode(x, key);
+    XTestFakeKeyEvent(x, code, True, 0);
+    XTestFakeKeyEvent(x, code, False, 0);
+    XFlush(x);
+}
+
+// The show in a workspace whose console is shown on the edit desktop, in
+// the middle of the screen.
+bool WriteConsoleWorkspace(const std::string& path, const std::string& show, int width,
+                           int height) {
+    WorkspaceFile file;
+    WorkspaceDocument doc;
+    doc.path = show;
+    file.documents.push_back(doc);
+    file.console[0].visible = 1;
+    file.console[0].rect = plat::RECT{width / 2 - 200, height / 2 - 12, width / 2 + 200,
+                                      height / 2 + 48};
+    std::vector<uint8_t> bytes = WriteWorkspaceFile(file);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
 // Presses the space bar kTrials times (after the warm-up) into whatever has
-// the pointer, and times each press to the capture's first sound.
-Figures Press(::Display* x, Capture& capture) {
+// the pointer, and times each press to the capture's first sound. With
+// `console`, each trial types GO and times its Enter.
+Figures Press(::Display* x, Capture& capture, bool console = false) {
     Figures figures;
-    const KeyCode space = XKeysymToKeycode(x, XK_space);
+    const KeyCode space = XKeysymToKeycode(x, console ? XK_Return : XK_space);
     const int screen = DefaultScreen(x);
     XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2, DisplayHeight(x, screen) / 2, 0);
     XSync(x, False);
@@ -286,6 +317,11 @@ Figures Press(::Display* x, Capture& capture) {
         // Silence first: the last sound is over.
         for (int i = 0; i < 200 && !capture.Silent(); ++i) Sleep(5);
         Sleep(20);
+        if (console) {
+            Click(x, XK_g);
+            Click(x, XK_o);
+            Sleep(30);
+        }
         capture.Arm();
         const jack_time_t pressed = jack_get_time();
         XTestFakeKeyEvent(x, space, True, 0);
@@ -324,6 +360,7 @@ void Print(const char* who, int period, const Figures& f) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBareClient();
+    const bool console = argc > 1 && std::strcmp(argv[1], "--console") == 0;
     if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
         std::printf("key_latency: no JACK server named (JACK_DEFAULT_SERVER): skipped\n");
         return 0;
@@ -380,21 +417,31 @@ int main(int argc, char** argv) {
             Capture capture;
             std::filesystem::remove_all(scratch + "/config");
             std::filesystem::create_directories(scratch + "/config");
-            pid_t pid = Spawn({KIV_PROGRAM, show}, env);
+            const std::string workspace = scratch + "/Keys.workkiv";
+            if (console &&
+                !WriteConsoleWorkspace(workspace, show, DisplayWidth(x, DefaultScreen(x)),
+                                       DisplayHeight(x, DefaultScreen(x))))
+                std::printf("key_latency: the workspace could not be written\n");
+            pid_t pid = Spawn({KIV_PROGRAM, console ? workspace : show}, env);
+            // The keys go to the console when it is timed.
             if (capture.Open() && WaitForPorts(capture, "KIV:", 60000) &&
-                FocusWindow(x, "KIV v", 30000)) {
+                FocusWindow(x, console ? "Command Interface" : "KIV v", 30000)) {
                 // The first cue cued.
                 Sleep(2000);
-                kiv = Press(x, capture);
+                kiv = Press(x, capture, console);
             }
             Stop(pid);
         }
         Print("bare", int(server.Period()), bare);
-        Print("kiv", int(server.Period()), kiv);
-        std::printf(
-            "key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
-            "(goal within 0.5 ms)\n",
-            int(server.Period()), server.PeriodMs(), kiv.Median() - bare.Median());
+        Print(console ? "console" : "kiv", int(server.Period()), kiv);
+        if (console)
+            std::printf("key_latency: %d frames: console GO - bare key = %+.2f ms median (goal "
+                        "within %.2f ms: one period plus 1 ms)\n",
+                        int(server.Period()), kiv.Median() - bare.Median(), server.PeriodMs() + 1.0);
+        else
+            std::printf("key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
+                        "(goal within 0.5 ms)\n",
+                        int(server.Period()), server.PeriodMs(), kiv.Median() - bare.Median());
         std::fflush(stdout);
     }
     XCloseDisplay(x);

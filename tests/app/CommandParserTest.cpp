@@ -438,7 +438,12 @@ TEST(CommandParser, AnyLineParsesWithoutHarm) {
             bool result = parser.ParseCommand(line, executing);
             EXPECT_FALSE(result && parser.HasError()) << line;
             parser.GetStatusText();
-            parser.GetCompletionText();
+            if (!parser.HasError() && !executing) {
+                CCommandParser again;
+                again.ParseCommand(parser.GetCompletionText());
+                EXPECT_FALSE(again.HasError()) << line << " completed as "
+                                               << parser.GetCompletionText();
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 // target T go to FOLDER/T/.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -507,6 +508,29 @@ void MidiCommandSeeds() {
         Save("midi_command", name, Bytes(text.begin(), text.end()));
 }
 
+// Command interface lines, one of each form and a few broken ones.
+void CommandLineSeeds() {
+    const std::pair<const char*, const char*> seeds[] = {
+        {"go", "GO Q12.5 {B}"},
+        {"set-volume", "SET VOLUME 1=6,2=6:+3 Q3"},
+        {"set-description", "SET DESCRIPTION \"Door, slam\" Q4 B"},
+        {"set-description-open", "SET DESCRIPTION \"Door"},
+        {"set-timecode", "SET TIMECODE -0:1:30.15 Q9"},
+        {"set-trigger", "SET TRIGGER Ctrl+Shift+F5 Q2"},
+        {"trigger-midi", "TRIGGER 9f,60,127 B"},
+        {"copy", "COPY Q5 TO Q5.5"},
+        {"open-workspace", "OPEN WORKSPACE \"Show\""},
+        {"column", "COLUMN STATUS REMAIN ON A"},
+        {"timecode", "TIMECODE 30D"},
+        {"partial", "se v"},
+        {"tabs", "GO\tQ1\t\tA"},
+        {"quote-then-text", "LIST \"a\"b"},
+        {"long-number", "SET TIME 99999999999999999999.99999999999"},
+    };
+    for (const auto& [name, text] : seeds)
+        Save("command_line", name, Bytes(text, text + std::strlen(text)));
+}
+
 // Standard MIDI Files: big-endian chunk lengths; events are a variable-length
 // delta then the event bytes.
 Bytes MidiChunk(const char* id, const Bytes& body) {
@@ -745,6 +769,7 @@ int main(int argc, char** argv) {
     MscSeeds();
     MscReceiverSeeds();
     MidiCommandSeeds();
+    CommandLineSeeds();
     ConfigurationSeeds();
     PlugInSeeds();
     MciSeeds();
