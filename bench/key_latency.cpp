@@ -423,11 +423,22 @@ int main(int argc, char** argv) {
                                        DisplayHeight(x, DefaultScreen(x))))
                 std::printf("key_latency: the workspace could not be written\n");
             pid_t pid = Spawn({KIV_PROGRAM, console ? workspace : show}, env);
-            // The keys go to the console when it is timed.
             if (capture.Open() && WaitForPorts(capture, "KIV:", 60000) &&
-                FocusWindow(x, console ? "Command Interface" : "KIV v", 30000)) {
+                FocusWindow(x, "KIV v", 30000)) {
                 // The first cue cued.
                 Sleep(2000);
+                if (console) {
+                    // As the operator would: a click in the console's line, in
+                    // the middle of the screen, with the console in front.
+                    FocusWindow(x, "Command Interface", 10000);
+                    const int screen = DefaultScreen(x);
+                    XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2,
+                                         DisplayHeight(x, screen) / 2, 0);
+                    XTestFakeButtonEvent(x, 1, True, 0);
+                    XTestFakeButtonEvent(x, 1, False, 0);
+                    XFlush(x);
+                    Sleep(300);
+                }
                 kiv = Press(x, capture, console);
             }
             Stop(pid);
