@@ -133,8 +133,11 @@ namespace {
 // The count and the bytes again, as the plug-in wrote them.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& data) {
     auto n = static_cast<uint32_t>(data.size());
-    std::vector<uint8_t> framed = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
-    framed.insert(framed.end(), data.begin(), data.end());
+    // Sized once and filled: no growth of a four-byte vector, which GCC's
+    // bounds check in optimised builds takes for an overflow.
+    std::vector<uint8_t> framed(4 + data.size());
+    for (int i = 0; i < 4; ++i) framed[size_t(i)] = uint8_t(n >> (8 * i));
+    std::copy(data.begin(), data.end(), framed.begin() + 4);
     return framed;
 }
 
