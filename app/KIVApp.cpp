@@ -22,7 +22,13 @@
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "lists/ArrayFrm.h"
+#include "lists/ArrayView.h"
+#include "lists/CueStatusView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "lists/BaseDoc.h"
+#include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
 #include "lists/CuesView.h"
@@ -295,6 +301,46 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
         [] { return new CEffectsView; });
     m_pEffectsTemplate = effects.get();
     AddDocTemplate(std::move(effects));
+    auto array = std::make_unique<plat::DocTemplate>(
+        803, "Array\nUntitled\n\n\n\nKIV.Array\n", [] { return std::unique_ptr<plat::Document>(); },
+        [main] {
+            auto* frame = new CArrayFrm;
+            if (!frame->CreateFrame(main, "Array")) {
+                delete frame;
+                return static_cast<plat::MDIChildWnd*>(nullptr);
+            }
+            return static_cast<plat::MDIChildWnd*>(frame);
+        },
+        [] { return new CArrayView; });
+    m_pArrayTemplate = array.get();
+    windowTemplates_.push_back(std::move(array));
+    auto windowTemplate = [this, main](plat::UINT id, const char* kind, auto makeFrame,
+                                       auto makeView) {
+        auto t = std::make_unique<plat::DocTemplate>(
+            id, std::string(kind) + "\nUntitled\n\n\n\nKIV." + kind + "\n",
+            [] { return std::unique_ptr<plat::Document>(); },
+            [main, kind, makeFrame] {
+                CBaseFrame* frame = makeFrame();
+                if (!frame->CreateFrame(main, kind)) {
+                    delete frame;
+                    return static_cast<plat::MDIChildWnd*>(nullptr);
+                }
+                return static_cast<plat::MDIChildWnd*>(frame);
+            },
+            makeView);
+        plat::DocTemplate* made = t.get();
+        windowTemplates_.push_back(std::move(t));
+        return made;
+    };
+    m_pNotesTemplate = windowTemplate(
+        804, "Notes", [] { return static_cast<CBaseFrame*>(new CNotesFrm); },
+        [] { return static_cast<plat::View*>(new CNotesView); });
+    m_pGoButtonTemplate = windowTemplate(
+        805, "GO", [] { return static_cast<CBaseFrame*>(new CGoButtonFrm); },
+        [] { return static_cast<plat::View*>(new CGoButtonView); });
+    m_pCueStatusTemplate = windowTemplate(
+        806, "Cue Status", [] { return static_cast<CBaseFrame*>(new CCueStatusFrm); },
+        [] { return static_cast<plat::View*>(new CCueStatusView); });
     if (!main->OnCreate()) return false;
     // Errors met while a show runs go to a window that leaves the keyboard alone.
     m_pNoticeWnd = new CNoticeWnd(main);
@@ -547,13 +593,56 @@ bool CKIVApp::CreateCuesWindows(plat::Document* doc) {
     return CreateDocumentWindows(cues, first);
 }
 
-bool CKIVApp::CreateDocumentWindows(CCuesDoc*, plat::FrameWnd* firstFrame) {
-    // The array, notes, GO button and cue status windows come with their own
-    // parts of the program; the cue list window is the whole set until then.
+plat::MDIChildWnd* CKIVApp::CreateWindowOf(plat::DocTemplate* tmpl, CCuesDoc* doc) {
+    if (tmpl == nullptr || doc == nullptr) return nullptr;
+    plat::MDIChildWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
+    if (frame == nullptr) return nullptr;
+    tmpl->InitialUpdateFrame(frame, doc, true);
+    if (auto* base = dynamic_cast<CBaseFrame*>(frame)) {
+        base->m_strListLetter = doc->m_strListLetter;
+        base->OnUpdateFrameTitle(true);
+    }
+    return frame;
+}
+
+bool CKIVApp::CreateDocumentWindows(CCuesDoc* doc, plat::FrameWnd* firstFrame) {
     CMainFrame* main = GetMainFrame();
+    // A workspace makes the windows its records name.
+    if (m_bLoadingWorkspace) return true;
+    plat::WaitCursor wait;
+    if (main != nullptr) main->SetRedraw(false);
+    bool created = true;
+    if (plat::MDIChildWnd* array = CreateWindowOf(m_pArrayTemplate, doc))
+        array->ShowWindow(plat::SW_HIDE);
+    else
+        created = false;
+    if (plat::MDIChildWnd* notes = CreateWindowOf(m_pNotesTemplate, doc)) {
+        if (auto* base = dynamic_cast<CBaseFrame*>(notes)) base->RedrawControlBars();
+    } else {
+        created = false;
+    }
+    if (plat::MDIChildWnd* go = CreateWindowOf(m_pGoButtonTemplate, doc))
+        go->ShowWindow(plat::SW_SHOWMINIMIZED);
+    else
+        created = false;
+    const int statusWindows = plat::GetProfile().GetProfileInt("Settings", "DefaultCueStatus", 2);
+    for (int i = 0; created && i < statusWindows && i < CCueStatusSlots::kMenuItems; ++i) {
+        plat::MDIChildWnd* status = CreateWindowOf(m_pCueStatusTemplate, doc);
+        if (status == nullptr) {
+            created = false;
+            break;
+        }
+        status->ShowWindow(plat::SW_SHOWMINIMIZED);
+        if (auto* view = dynamic_cast<CCueStatusView*>(status->GetActiveView()))
+            doc->AddCueStatusView(view);
+    }
+    if (main != nullptr) {
+        main->SetRedraw(true);
+        main->update();
+    }
     if (main != nullptr && firstFrame != nullptr)
         if (auto* child = dynamic_cast<plat::MDIChildWnd*>(firstFrame)) main->MDIActivate(child);
-    return true;
+    return created;
 }
 
 void CKIVApp::AfterOpening() {

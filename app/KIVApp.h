@@ -26,6 +26,7 @@ namespace plat {
 class Document;
 class DocTemplate;
 class FrameWnd;
+class MDIChildWnd;
 class SingleInstance;
 }  // namespace plat
 
@@ -91,6 +92,16 @@ public:
     bool m_bLoadingWorkspace = false;
     plat::DocTemplate* m_pCuesTemplate = nullptr;
     plat::DocTemplate* m_pEffectsTemplate = nullptr;
+    // The further windows of a cue list. They make frames and views of a
+    // cue list document but never documents of their own, so they are kept
+    // apart from the document templates.
+    plat::DocTemplate* m_pArrayTemplate = nullptr;
+    plat::DocTemplate* m_pGoButtonTemplate = nullptr;
+    plat::DocTemplate* m_pNotesTemplate = nullptr;
+    plat::DocTemplate* m_pCueStatusTemplate = nullptr;
+    // A new frame of `tmpl` showing `doc`, set up and activated, with the
+    // list's letter; null when the frame cannot be made.
+    plat::MDIChildWnd* CreateWindowOf(plat::DocTemplate* tmpl, CCuesDoc* doc);
     // The window of errors met while a show runs; the main window owns it.
     QPointer<CNoticeWnd> m_pNoticeWnd;
 
@@ -109,6 +120,7 @@ private:
     void HandOverWaiting();
     void OpenHandedOver(const std::vector<std::string>& arguments);
 
+    std::vector<std::unique_ptr<plat::DocTemplate>> windowTemplates_;
     std::unique_ptr<plat::SingleInstance> instance_;
     std::unique_ptr<QObject> contextMenuFilter_;
     int mouseHook_ = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/CommandInterfaceDlg.h"
+#include "app/CommandExecutor.h"
 #include "app/DesktopBackgroundWnd.h"
 #include "app/DesktopPassword.h"
 #include "app/EngineConfiguration.h"
@@ -16,12 +17,17 @@
 #include "platform/core/MessageBox.h"
 #include "app/SetTimeCodeDlg.h"
 #include "app/SplashWnd.h"
+#include "app/TimeCodeBar.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/TimeCodeClock.h"
 #include "engine/devices/CDDriveList.h"
 #include "engine/devices/SoundDeviceList.h"
 #include "engine/core/PlugInHost.h"
+#include "lists/ArrayView.h"
+#include "lists/CueStatusView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
@@ -73,6 +79,18 @@ private:
     CMainFrame* frame_;
 };
 
+// The time-code bar's wind buttons repeat their messages to the main window.
+class CMainFrame::Winder : public CRepeatTarget {
+public:
+    explicit Winder(CMainFrame* frame) : frame_(frame) {}
+    plat::LRESULT OnRepeatMessage(plat::UINT message) override {
+        return frame_->OnMessage(message, 0, 0);
+    }
+
+private:
+    CMainFrame* frame_;
+};
+
 CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     messages_->Create("MainFrame", nullptr, 0);
     // With an edit-desktop password the program starts on the play desktop.
@@ -102,6 +120,43 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     AddCommand(ID_NEXT_VIEW, [this] { MDINext(); });
     AddCommand(ID_ACTIVATE_CUES, [this] { ActivateCues(); });
     AddUpdate(ID_ACTIVATE_CUES, [](plat::CmdUI* ui) { ui->Enable(!CuesDocuments().empty()); });
+    AddCommand(ID_ACTIVATE_ARRAY, [this] {
+        CKIVApp* app = GetKIVApp();
+        ActivateCuesWindow(app != nullptr ? app->m_pArrayTemplate : nullptr,
+                           [](plat::View* v) { return dynamic_cast<CArrayView*>(v) != nullptr; });
+    });
+    AddUpdate(ID_ACTIVATE_ARRAY, [](plat::CmdUI* ui) { ui->Enable(!CuesDocuments().empty()); });
+    AddCommand(ID_ACTIVATE_GO, [this] {
+        CKIVApp* app = GetKIVApp();
+        ActivateCuesWindow(app != nullptr ? app->m_pGoButtonTemplate : nullptr,
+                           [](plat::View* v) { return dynamic_cast<CGoButtonView*>(v) != nullptr; });
+    });
+    AddCommand(ID_ACTIVATE_NOTES, [this] {
+        CKIVApp* app = GetKIVApp();
+        ActivateCuesWindow(app != nullptr ? app->m_pNotesTemplate : nullptr,
+                           [](plat::View* v) { return dynamic_cast<CNotesView*>(v) != nullptr; });
+    });
+    AddCommand(ID_NEW_CUE_STATUS, [this] { NewCueStatus(); });
+    AddCommand(ID_VIEW_TIMECODE_BAR, [this] {
+        if (m_wndTimeCodeBar != nullptr)
+            ShowControlBar(m_wndTimeCodeBar, m_wndTimeCodeBar->isHidden());
+    });
+    AddUpdate(ID_VIEW_TIMECODE_BAR, [this](plat::CmdUI* ui) {
+        ui->Enable(m_pEngine != nullptr && m_wndTimeCodeBar != nullptr);
+        ui->SetCheck(m_wndTimeCodeBar != nullptr && !m_wndTimeCodeBar->isHidden() ? 1 : 0);
+    });
+    AddCommand(ID_TIMECODE_FREEZE, [this] {
+        if (m_wndTimeCodeBar != nullptr) m_wndTimeCodeBar->ToggleFreeze();
+    });
+    for (plat::UINT id : {ID_ACTIVATE_GO, ID_ACTIVATE_NOTES, ID_NEW_CUE_STATUS})
+        AddUpdate(id, [](plat::CmdUI* ui) { ui->Enable(!CuesDocuments().empty()); });
+    // An edit of a floating script-info bar reaches the notes window it belongs to.
+    SetScriptInfoEditedHandler([](CScriptInfoBar* bar) {
+        for (CCuesDoc* doc : CuesDocuments())
+            for (plat::View* view : doc->GetViews())
+                if (auto* notes = dynamic_cast<CNotesView*>(view))
+                    if (notes->OnScriptInfoEdited(bar)) return;
+    });
     AddCommand(ID_ACTIVATE_EFFECTS, [this] { ActivateEffects(); });
     AddUpdate(ID_ACTIVATE_EFFECTS, [](plat::CmdUI* ui) {
         CKIVApp* app = GetKIVApp();
@@ -162,6 +217,19 @@ bool CMainFrame::OnCreate() {
                              this);
     AddToolBar(m_wndToolBar);
     CreateToolBox();
+    // The time-code bar beside it; its wind buttons send the main window
+    // its rewind and forward messages.
+    winder_ = std::make_unique<Winder>(this);
+    m_wndTimeCodeBar = new CTimeCodeDlgBar(this, winder_.get());
+    AddToolBar(m_wndTimeCodeBar);
+    m_wndTimeCodeBar->InitControls();
+    if (m_pEngine != nullptr) m_wndTimeCodeBar->SelectFormat(m_pEngine->GetTimeCodeFormat());
+    connect(m_wndTimeCodeBar, &CTimeCodeDlgBar::formatChosen, this, [this](int format) {
+        if (m_pEngine == nullptr) return;
+        m_pEngine->SetTimeCodeFlag(format);
+        // The clock keeps its time of day, now counted in the new format.
+        SetTimeCodeTime(GetTimeCodeTime());
+    });
     BuildMenus();
     // Workspaces and documents dropped from a file manager.
     setAcceptDrops(true);
@@ -240,20 +308,65 @@ void CMainFrame::DropDownCuesMenu(plat::UINT buttonId, const char* menuText) {
     menu.exec(frame->DropDownPoint(buttonId));
 }
 
-void CMainFrame::ActivateCues() {
-    // The active cue list, else the first one.
+CCuesDoc* CMainFrame::ActiveOrFirstCuesDoc() {
     CCuesDoc* doc = dynamic_cast<CCuesDoc*>(MDIGetActive() != nullptr
                                                 ? MDIGetActive()->GetActiveDocument()
                                                 : nullptr);
     if (doc == nullptr) {
         auto docs = CuesDocuments();
-        if (docs.empty()) return;
-        doc = docs.front();
+        if (!docs.empty()) doc = docs.front();
     }
+    return doc;
+}
+
+void CMainFrame::ActivateCuesWindow(plat::DocTemplate* tmpl,
+                                    const std::function<bool(plat::View*)>& isKind) {
+    CCuesDoc* doc = ActiveOrFirstCuesDoc();
+    if (doc == nullptr) return;
+    bool found = false;
     for (plat::View* view : doc->GetViews())
-        if (dynamic_cast<CCuesView*>(view) != nullptr)
-            if (auto* frame = dynamic_cast<plat::MDIChildWnd*>(view->GetParentFrame()))
+        if (isKind(view))
+            if (auto* frame = dynamic_cast<plat::MDIChildWnd*>(view->GetParentFrame())) {
                 frame->ActivateFrame();
+                // Shown now, it stays shown when the desktop is laid out again.
+                if (auto* flags = dynamic_cast<CDesktopVisibility*>(frame))
+                    flags->SetVisibleOnDesktop(GetCurrentDesktop(), true);
+                found = true;
+            }
+    if (!found && tmpl != nullptr) CreateViewWindow(tmpl, doc);
+}
+
+plat::MDIChildWnd* CMainFrame::CreateViewWindow(plat::DocTemplate* tmpl, CCuesDoc* doc) {
+    CKIVApp* app = GetKIVApp();
+    if (app == nullptr) return nullptr;
+    SetRedraw(false);
+    plat::MDIChildWnd* frame = app->CreateWindowOf(tmpl, doc);
+    SetRedraw(true);
+    if (auto* base = dynamic_cast<CBaseFrame*>(frame)) base->RedrawControlBars();
+    SaveAllFramePlacements();
+    ApplyDesktopLayout();
+    return frame;
+}
+
+void CMainFrame::NewCueStatus() {
+    CKIVApp* app = GetKIVApp();
+    CCuesDoc* doc = ActiveOrFirstCuesDoc();
+    if (app == nullptr || doc == nullptr) return;
+    if (doc->m_slots.GetSize() >= CCueStatusSlots::kMenuItems) {
+        plat::MessageBox("You may only have " + std::to_string(CCueStatusSlots::kMenuItems) +
+                             " Cue Status windows.",
+                         "KIV", plat::MB_OK | plat::MB_ICONSTOP);
+        return;
+    }
+    plat::MDIChildWnd* frame = CreateViewWindow(app->m_pCueStatusTemplate, doc);
+    if (frame == nullptr) return;
+    if (auto* view = dynamic_cast<CCueStatusView*>(frame->GetActiveView()))
+        doc->AddCueStatusView(view);
+    doc->UpdateAllViews(nullptr, HINT_TITLE);
+}
+
+void CMainFrame::ActivateCues() {
+    ActivateCuesWindow(nullptr, [](plat::View* v) { return dynamic_cast<CCuesView*>(v) != nullptr; });
 }
 
 void CMainFrame::ActivateEffects() {
@@ -355,6 +468,7 @@ void CMainFrame::UpdateClockPane(plat::CmdUI* ui) {
     if (m_pEngine == nullptr) return;
     int h = 0, m = 0, s = 0, f = 0;
     m_pEngine->GetTimeCode(h, m, s, f);
+    if (m_wndTimeCodeBar != nullptr) m_wndTimeCodeBar->SetTime(h, m, s, f);
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", h, m, s, f);
     if (m_wndStatusBar != nullptr) {
@@ -416,6 +530,7 @@ void CMainFrame::RestoreWindowPlacement() {
 
 void CMainFrame::SetTimeCodeFlag(int format) {
     if (m_pEngine != nullptr) m_pEngine->SetTimeCodeFlag(format);
+    if (m_wndTimeCodeBar != nullptr) m_wndTimeCodeBar->SelectFormat(format);
 }
 
 void CMainFrame::ClearLearnTimeCode(int flag) {
@@ -597,5 +712,6 @@ void CMainFrame::OnIdleUpdateCmdUI() {
     // A window that went without an activation leaves its menus behind.
     if (FrameKind kind = FrameKindOf(MDIGetActive()); kind != m_menuKind) ShowMenusOf(kind);
     plat::UpdateMenuShortcuts(menuBar(), this);
+    if (m_wndTimeCodeBar != nullptr) m_wndTimeCodeBar->UpdateButtons();
     plat::MDIFrameWnd::OnIdleUpdateCmdUI();
 }

@@ -24,6 +24,7 @@
 
 class CBaseFrame;
 class CEffectsToolBar;
+class CTimeCodeDlgBar;
 class CCommandInterfaceDlg;
 class CDesktopBackgroundWnd;
 class QMenu;
@@ -37,7 +38,10 @@ struct WorkspaceFile;
 
 namespace plat {
 class ScreenSaverInhibitor;
+class DocTemplate;
+class MDIChildWnd;
 class ToolBar;
+class View;
 }
 
 // Internal messages of the main window (WM_APP range of the program).
@@ -257,6 +261,8 @@ public:
     CProgressStatusBar* m_wndStatusBar = nullptr;
     plat::ToolBar* m_wndToolBar = nullptr;
     bool m_bTimeCodeRunning = false;
+    // The time-code bar (owned by the window).
+    CTimeCodeDlgBar* m_wndTimeCodeBar = nullptr;
     bool m_bClosing = false;
     // Closing for a termination request (the session ends): an untitled
     // workspace is not asked about; the documents' own questions still are.
@@ -296,6 +302,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    class Winder;
+    std::unique_ptr<Winder> winder_;
     class MessageWindow;
     void BuildMenus();
     void AddWorkspaceCommands();
@@ -312,6 +320,15 @@ private:
     // A Cues tool-bar button drops down the menu of that name.
     void DropDownCuesMenu(plat::UINT buttonId, const char* menuText);
     void ActivateCues();
+    // In the active cue list (else the first), activates every window whose
+    // view `isKind` accepts; without one, makes one from `tmpl`.
+    void ActivateCuesWindow(plat::DocTemplate* tmpl, const std::function<bool(plat::View*)>& isKind);
+    // A new window of `tmpl` for the document, then the desktop's layout;
+    // null when it cannot be made.
+    plat::MDIChildWnd* CreateViewWindow(plat::DocTemplate* tmpl, CCuesDoc* doc);
+    CCuesDoc* ActiveOrFirstCuesDoc();
+    // One more cue status window for the active cue list; a seventeenth is refused.
+    void NewCueStatus();
     void ActivateEffects();
     void OnTimer(plat::UINT_PTR id);
     void UpdateClockPane(plat::CmdUI* ui);

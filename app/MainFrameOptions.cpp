@@ -12,10 +12,14 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/devices/SoundDeviceList.h"
+#include "lists/ArrayView.h"
 #include "lists/BaseDoc.h"
 #include "lists/BaseFrame.h"
+#include "lists/CueStatusView.h"
 #include "lists/CuesView.h"
 #include "lists/EffectsView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/ActionCmdUI.h"
@@ -138,6 +142,17 @@ void CMainFrame::RefreshAllViews() {
                 cues->ClearFollowerCueNumbers();
                 cues->SetCuesFont();
                 cues->ResetColumns();
+            } else if (auto* array = dynamic_cast<CArrayView*>(view)) {
+                array->LoadSettings();
+                array->SetArrayFont();
+            } else if (auto* notes = dynamic_cast<CNotesView*>(view)) {
+                notes->LoadSettings();
+                notes->SetNotesFont();
+            } else if (auto* go = dynamic_cast<CGoButtonView*>(view)) {
+                go->LoadButtonColor();
+                go->LoadButtonFont();
+            } else if (auto* status = dynamic_cast<CCueStatusView*>(view)) {
+                status->LoadSettings();
             }
             view->update();
             if (auto* frame = dynamic_cast<CBaseFrame*>(view->GetParentFrame()))

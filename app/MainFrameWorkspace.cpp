@@ -13,9 +13,14 @@
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "app/MissingDocumentPrompt.h"
+#include "app/TimeCodeBar.h"
 #include "app/WorkspaceFile.h"
 #include "app/WorkspacePropertiesDlg.h"
 #include "engine/core/EffectEngine.h"
+#include "lists/ArrayView.h"
+#include "lists/CueStatusView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesView.h"
@@ -121,6 +126,7 @@ WorkspaceFile CMainFrame::CollectWorkspace() {
         file.console[d].rect = m_rcConsole[d];
     }
     file.toolBox = m_bToolBoxVisible[0] ? 1 : 0;
+    if (m_wndTimeCodeBar != nullptr) m_strTimeCodeBarFormat = m_wndTimeCodeBar->GetFormatText();
     file.timeCodeBarFormat = m_strTimeCodeBarFormat;
     if (!isMinimized()) {
         NameBarsForState(this);
@@ -147,6 +153,18 @@ WorkspaceFile CMainFrame::CollectWorkspace() {
             } else if (auto* effects = dynamic_cast<CEffectsView*>(view)) {
                 window.type = VIEW_TYPE_EFFECTS;
                 effects->SerializeState(ar);
+            } else if (auto* array = dynamic_cast<CArrayView*>(view)) {
+                window.type = VIEW_TYPE_ARRAY;
+                array->Serialize(ar);
+            } else if (dynamic_cast<CGoButtonView*>(view) != nullptr) {
+                window.type = VIEW_TYPE_GO;
+            } else if (auto* notes = dynamic_cast<CNotesView*>(view)) {
+                window.type = VIEW_TYPE_NOTES;
+                const std::string text = notes->GetText();
+                ar << plat::LONG(text.size());
+                ar.Write(text.data(), text.size());
+            } else if (dynamic_cast<CCueStatusView*>(view) != nullptr) {
+                window.type = VIEW_TYPE_CUE_STATUS;
             } else {
                 continue;
             }
@@ -275,6 +293,7 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
     if (passwordSet) app->SetDesktop(DESKTOP_PLAY);
     m_bToolBoxVisible = {file.toolBox != 0, false};
     m_strTimeCodeBarFormat = file.timeCodeBarFormat;
+    if (m_wndTimeCodeBar != nullptr) m_wndTimeCodeBar->SelectFormatText(file.timeCodeBarFormat);
     m_dockState = file.dockState;
     NameBarsForState(this);
     if (!m_dockState.empty())
@@ -329,12 +348,45 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
         CBaseFrame* first = nullptr;
         plat::View* firstView = doc->GetViews().empty() ? nullptr : doc->GetViews().front();
         if (firstView != nullptr) first = dynamic_cast<CBaseFrame*>(firstView->GetParentFrame());
+        auto* cuesDoc = dynamic_cast<CCuesDoc*>(doc);
         for (const WorkspaceWindow& window : record.windows) {
-            // The array, GO, notes and cue status windows are not made here.
-            if (window.type != VIEW_TYPE_CUES && window.type != VIEW_TYPE_EFFECTS) continue;
-            if (first == nullptr) continue;
             std::vector<uint8_t> bytes = window.view;
             plat::Archive ar(plat::Archive::load, bytes);
+            if (window.type != VIEW_TYPE_CUES && window.type != VIEW_TYPE_EFFECTS) {
+                // The further windows of a cue list, each made anew.
+                plat::DocTemplate* windowTemplate =
+                    window.type == VIEW_TYPE_ARRAY        ? app->m_pArrayTemplate
+                    : window.type == VIEW_TYPE_GO         ? app->m_pGoButtonTemplate
+                    : window.type == VIEW_TYPE_NOTES      ? app->m_pNotesTemplate
+                    : window.type == VIEW_TYPE_CUE_STATUS ? app->m_pCueStatusTemplate
+                                                          : nullptr;
+                if (cuesDoc == nullptr || windowTemplate == nullptr) continue;
+                plat::MDIChildWnd* frame = app->CreateWindowOf(windowTemplate, cuesDoc);
+                if (frame == nullptr) continue;
+                try {
+                    plat::View* view = frame->GetActiveView();
+                    if (auto* array = dynamic_cast<CArrayView*>(view)) {
+                        array->m_dWorkspaceVersion = file.version;
+                        array->Serialize(ar);
+                    } else if (auto* notes = dynamic_cast<CNotesView*>(view)) {
+                        plat::LONG length = 0;
+                        ar >> length;
+                        // The reader checked the length against the record.
+                        if (length > 0 && size_t(length) <= window.view.size() - 4) {
+                            std::string text(size_t(length), '\0');
+                            ar.Read(text.data(), text.size());
+                            notes->SetText(text);
+                        }
+                    } else if (auto* status = dynamic_cast<CCueStatusView*>(view)) {
+                        cuesDoc->AddCueStatusView(status);
+                    }
+                } catch (const plat::ArchiveException&) {
+                    // The reader checked the record's length; the view keeps its switches.
+                }
+                if (auto* base = dynamic_cast<CBaseFrame*>(frame)) base->SetRecord(window.frame);
+                continue;
+            }
+            if (first == nullptr) continue;
             try {
                 if (auto* cues = dynamic_cast<CCuesView*>(firstView);
                     cues != nullptr && window.type == VIEW_TYPE_CUES) {
@@ -350,6 +402,11 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
             }
             first->SetRecord(window.frame);
         }
+        // A workspace without an array window for the list (an older one)
+        // still gives View Array a window to show.
+        if (cuesDoc != nullptr && cuesDoc->GetFirstArrayView() == nullptr)
+            if (plat::MDIChildWnd* frame = app->CreateWindowOf(app->m_pArrayTemplate, cuesDoc))
+                frame->ShowWindow(plat::SW_HIDE);
     }
     if (file.version >= 5.11 && m_pEngine != nullptr && !file.plugIns.empty()) {
         std::vector<uint8_t> bytes = file.plugIns;

@@ -1,6 +1,12 @@
 #include "app/MenuTables.h"
 
+#include "app/CommandExecutor.h"
 #include "app/MainFrame.h"
+#include "lists/ArrayFrm.h"
+#include "lists/ArrayView.h"
+#include "lists/CueStatusView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
 #include "lists/CuesView.h"
@@ -24,7 +30,7 @@ MenuItem Popup(const char* text, Items items) {
 }
 
 // File: a document window adds Close, Save and Save As.
-MenuItem FileMenu(bool document) {
+MenuItem FileMenu(bool document, bool print = true) {
     Items items{Cmd(plat::ID_FILE_NEW, "&New...\tCtrl+N"), Cmd(plat::ID_FILE_OPEN, "&Open...\tCtrl+O")};
     if (document) {
         items.push_back(Cmd(plat::ID_FILE_CLOSE, "&Close"));
@@ -40,8 +46,10 @@ MenuItem FileMenu(bool document) {
     items.push_back(Cmd(ID_FILE_CLOSE_WORKSPACE, "Close Wor&kspace"));
     items.push_back(Cmd(ID_WORKSPACE_PROPERTIES, "Workspace Proper&ties..."));
     items.push_back(Separator());
-    items.push_back(Cmd(plat::ID_FILE_PRINT, "&Print...\tCtrl+P"));
-    items.push_back(Cmd(plat::ID_FILE_PRINT_PREVIEW, "Print Pre&view"));
+    if (print) {
+        items.push_back(Cmd(plat::ID_FILE_PRINT, "&Print...\tCtrl+P"));
+        items.push_back(Cmd(plat::ID_FILE_PRINT_PREVIEW, "Print Pre&view"));
+    }
     items.push_back(Cmd(plat::ID_FILE_PRINT_SETUP, "P&rint Setup..."));
     items.push_back(Separator());
     items.push_back(Cmd(plat::ID_FILE_MRU_FIRST, "Recent File"));
@@ -54,8 +62,20 @@ MenuItem FileMenu(bool document) {
 
 // The windows the View menu activates.
 Items ActivateItems() {
-    return {Cmd(ID_ACTIVATE_CUES, "&Cues\tAlt+0"), Cmd(ID_ACTIVATE_EFFECTS, "&Effects"),
-            Separator(), Cmd(ID_VIEW_TOOLBOX, "Effects Tool Bo&x\tShift+F7")};
+    return {Cmd(ID_ACTIVATE_CUES, "&Cues\tAlt+0"),     Cmd(ID_ACTIVATE_GO, "&Go Button\tAlt+1"),
+            Cmd(ID_ACTIVATE_NOTES, "&Notes\tAlt+2"),   Cmd(ID_ACTIVATE_ARRAY, "Array\tAlt+3"),
+            Cmd(ID_ACTIVATE_EFFECTS, "&Effects"),       Separator(),
+            Cmd(ID_NEW_CUE_STATUS, "&New Cue Status"), Separator(),
+            Cmd(ID_VIEW_TIMECODE_BAR, "&Time Code"),
+            Cmd(ID_VIEW_TOOLBOX, "Effects Tool Bo&x\tShift+F7")};
+}
+
+// Which of a cue list's two main windows show. The array window's menu bar
+// opens its "&Array" menu with Alt+A, so there View Array has no key.
+Items ListWindowItems(bool arrayKey) {
+    return {Cmd(ID_VIEW_LIST, "&List\tAlt+L"),
+            Cmd(ID_VIEW_ARRAY, arrayKey ? "&Array\tAlt+A" : "&Array"),
+            Cmd(ID_VIEW_BOTH, "&Both\tAlt+B"), Separator()};
 }
 
 // The open effects lists, in place of the placeholder while the menu opens.
@@ -136,6 +156,7 @@ Items CuesTable() {
                                         Cmd(ID_STATUS_REMAINING, "&Time Remaining"),
                                         Cmd(ID_STATUS_PERCENT, "&Percentage Completed")}),
                Separator()};
+    for (MenuItem& item : ListWindowItems(true)) view.push_back(std::move(item));
     for (MenuItem& item : ActivateItems()) view.push_back(std::move(item));
     Items timeCode = TimeCodeItems();
     timeCode.push_back(Separator());
@@ -220,13 +241,92 @@ Items EffectsTable() {
     };
 }
 
+Items ArrayTable() {
+    Items view = ListWindowItems(false);
+    for (MenuItem& item : ActivateItems()) view.push_back(std::move(item));
+    return {
+        FileMenu(true),
+        Popup("&View", std::move(view)),
+        Popup("&Array",
+              {Cmd(ID_ARRAY_INSTANT_PLAY, "&Instant Play"),
+               Cmd(ID_ARRAY_SEEK_BUTTONS, "&Seek Buttons"),
+               Cmd(ID_ARRAY_GO_BUTTON, "&GO Button"),
+               Cmd(ID_ARRAY_AUTO_ADVANCE, "&Auto Advance"),
+               Separator(),
+               Cmd(ID_CUES_SEEK, "Seek Cue To &Time...\tCtrl+T"),
+               Cmd(ID_CUES_PROPERTIES, "&Properites..."),
+               // Esc is the Show menu's Panic, which stops this list too.
+               Cmd(ID_CUES_PANIC, "Pani&c!"),
+               Cmd(ID_CUES_GOTO, "&Go To Cue...\tCtrl+G"),
+               Cmd(ID_CUES_RENUMBER, "Re&number All Cues..."),
+               Popup("&Sort", {Cmd(ID_CUES_SORT_NUMBER, "&Cue Number"),
+                               Cmd(ID_CUES_SORT_TIMECODE, "&Time Code")}),
+               Cmd(ID_CUES_INTEGRITY, "&Check Show Integrity"),
+               Separator(),
+               Cmd(ID_CUES_PATCH, "&Patch..."),
+               Cmd(ID_CUES_SHOWCONTROL, "&Show Control && Triggers..."),
+               Separator(),
+               Popup("&Status Format", {Cmd(ID_ARRAY_STATUS_ELAPSED, "Time &Elapsed"),
+                                        Cmd(ID_ARRAY_STATUS_REMAINING, "&Time Remaining"),
+                                        Cmd(ID_ARRAY_STATUS_PERCENT, "&Percentage Completed")}),
+               Separator(),
+               Cmd(ID_LOCATE_FILES, "&Locate Files...")}),
+        ShowMenu(),
+        Popup("&Time Code", TimeCodeItems()),
+        WindowMenu(),
+    };
+}
+
+// The small windows of a cue list: their own menu between View and Show.
+Items SmallWindowTable(MenuItem own, bool edit) {
+    // They print nothing of their own: the cue list window prints the list.
+    Items table{FileMenu(true, false)};
+    if (edit)
+        table.push_back(Popup("&Edit", {Cmd(ID_NOTES_UNDO, "&Undo\tCtrl+Z"),
+                                        Cmd(ID_NOTES_CUT, "Cu&t\tCtrl+X"),
+                                        Cmd(ID_NOTES_COPY, "&Copy\tCtrl+C"),
+                                        Cmd(ID_NOTES_PASTE, "&Paste\tCtrl+V"),
+                                        Cmd(ID_NOTES_DELETE, "&Delete\tDel")}));
+    table.push_back(Popup("&View", ActivateItems()));
+    if (!own.text.empty()) table.push_back(std::move(own));
+    table.push_back(ShowMenu());
+    table.push_back(Popup("&Time Code", TimeCodeItems()));
+    table.push_back(WindowMenu());
+    return table;
+}
+
 }  // namespace
 
 const std::vector<plat::MenuItem>& MenuTable(FrameKind kind) {
     static const Items main = MainTable();
     static const Items cues = CuesTable();
     static const Items effects = EffectsTable();
+    static const Items array = ArrayTable();
+    static const Items go = SmallWindowTable(MenuItem{}, false);
+    static const Items notes = SmallWindowTable(
+        Popup("&Notes", {Cmd(ID_NOTES_CLEAR, "&Clear"), Separator(),
+                         Cmd(ID_NOTES_SCRIPT_BAR, "Script Info &Toolbar"),
+                         Cmd(ID_NOTES_STATUS_BAR, "Notes &Status Bar")}),
+        true);
+    static const Items status = SmallWindowTable(
+        Popup("&Cue Status",
+              {Cmd(ID_CUESTATUS_CLEAR, "&Clear"), Separator(), Cmd(ID_CUESTATUS_PAUSE, "P&ause"),
+               Cmd(ID_CUESTATUS_PLAY, "&Play"), Cmd(ID_CUESTATUS_STOP, "&Stop"),
+               Cmd(ID_CUESTATUS_SEEK_REVERSE, "Seek &Reverse"),
+               Cmd(ID_CUESTATUS_SEEK_FORWARD, "Seek &Forward"), Separator(),
+               Cmd(ID_CUESTATUS_TOOLBAR, "Button &Toolbar"),
+               Cmd(ID_CUESTATUS_ELAPSED_BAR, "Time &Elapsed Status Bar"),
+               Cmd(ID_CUESTATUS_REMAINING_BAR, "&Time Left Status Bar")}),
+        false);
     switch (kind) {
+        case FrameKind::GoButton:
+            return go;
+        case FrameKind::Notes:
+            return notes;
+        case FrameKind::CueStatus:
+            return status;
+        case FrameKind::Array:
+            return array;
         case FrameKind::Cues:
             return cues;
         case FrameKind::Effects:
@@ -240,6 +340,10 @@ const std::vector<plat::MenuItem>& MenuTable(FrameKind kind) {
 FrameKind FrameKindOf(const plat::MDIChildWnd* child) {
     if (dynamic_cast<const CCuesFrm*>(child) != nullptr) return FrameKind::Cues;
     if (dynamic_cast<const CEffectsFrm*>(child) != nullptr) return FrameKind::Effects;
+    if (dynamic_cast<const CArrayFrm*>(child) != nullptr) return FrameKind::Array;
+    if (dynamic_cast<const CGoButtonFrm*>(child) != nullptr) return FrameKind::GoButton;
+    if (dynamic_cast<const CNotesFrm*>(child) != nullptr) return FrameKind::Notes;
+    if (dynamic_cast<const CCueStatusFrm*>(child) != nullptr) return FrameKind::CueStatus;
     return FrameKind::Main;
 }
 
@@ -265,6 +369,14 @@ const char* FrameKindName(FrameKind kind) {
             return "Cues";
         case FrameKind::Effects:
             return "Effects";
+        case FrameKind::Array:
+            return "Array";
+        case FrameKind::GoButton:
+            return "GO";
+        case FrameKind::Notes:
+            return "Notes";
+        case FrameKind::CueStatus:
+            return "Cue Status";
         case FrameKind::Main:
             break;
     }

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/ColorButton.h"
+#include "lists/ColorButton.h"
 #include "app/ColumnColorsDlg.h"
 #include "app/DesktopPassword.h"
 #include "engine/sheets/TriggerPage.h"

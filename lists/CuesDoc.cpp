@@ -85,7 +85,7 @@ int CCuesDoc::SelectCue(int index) {
     int selected = -1;
     if (CCuesView* view = GetFirstCuesView()) selected = view->SelectItem(index);
     if (CArrayView* view = GetFirstArrayView()) {
-        int inArray = view->SelectItem(index);
+        int inArray = view->SelectCue(index);
         if (selected == -1) selected = inArray;
     }
     m_pList->m_nCurrentIndex = selected != -1 ? selected : GetCurrentCue();
@@ -101,7 +101,7 @@ int CCuesDoc::SelectCueInListView(int index) {
 
 int CCuesDoc::SelectCueInArrayView(int index) {
     int selected = -1;
-    if (CArrayView* view = GetFirstArrayView()) selected = view->SelectItem(index);
+    if (CArrayView* view = GetFirstArrayView()) selected = view->SelectCue(index);
     m_pList->m_nCurrentIndex = selected != -1 ? selected : GetCurrentCue();
     return selected;
 }

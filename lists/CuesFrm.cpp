@@ -1,5 +1,6 @@
 #include "lists/CuesFrm.h"
 
+#include "lists/ArrayFrm.h"
 #include "lists/Desktop.h"
 #include "lists/ProgramServices.h"
 #include "platform/core/MessageBox.h"
@@ -40,18 +41,11 @@ bool CCuesFrm::CreateFrame(plat::MDIFrameWnd* parent, const std::string& kindNam
 }
 
 void CCuesFrm::OnClose() {
-    plat::Document* doc = GetActiveDocument();
-    if (doc == nullptr) {
+    if (GetActiveDocument() == nullptr) {
         CBaseFrame::OnClose();
         return;
     }
-    std::string text = "Close " + doc->GetTitle() + "?";
-    if (plat::MessageBox(text, "KIV", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
-        return;
-    // The whole cue list closes, its save question included.
-    doc->OnCmdMsg(plat::ID_FILE_CLOSE, plat::CN_COMMAND, nullptr);
-    // The windows left are laid out again.
-    if (CProgramServices* program = GetProgramServices()) program->ArrangeDesktopLater();
+    CloseListDocumentAfterQuestion(this);
 }
 
 QPoint CCuesFrm::DropDownPoint(plat::UINT buttonId) const {
@@ -116,4 +110,12 @@ std::array<plat::LONG, 2> CCuesFrm::GetDesktopVisibility() const {
 
 void CCuesFrm::SetDesktopVisibility(const std::array<plat::LONG, 2>& visible) {
     m_bVisible = {visible[0] != 0, visible[1] != 0};
+}
+
+void CCuesFrm::SetVisibleOnDesktop(int desktop, bool visible) {
+    m_bVisible[size_t(desktop & 1)] = visible;
+}
+
+bool CCuesFrm::IsVisibleOnDesktop(int desktop) const {
+    return m_bVisible[size_t(desktop & 1)];
 }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "lists/BaseFrame.h"
+#include "lists/Desktop.h"
 
 namespace plat {
 class StatusBar;
@@ -21,7 +22,7 @@ constexpr plat::UINT ID_CUES_TOOLBAR = 32914;
 constexpr plat::UINT ID_GO_TOOLBAR = 32915;
 constexpr plat::UINT ID_CUES_STATUS_BAR = 32936;
 
-class CCuesFrm : public CBaseFrame {
+class CCuesFrm : public CBaseFrame, public CDesktopVisibility {
     Q_OBJECT
 public:
     CCuesFrm();
@@ -37,6 +38,8 @@ public:
     bool HasDesktopVisibility() const override { return true; }
     std::array<plat::LONG, 2> GetDesktopVisibility() const override;
     void SetDesktopVisibility(const std::array<plat::LONG, 2>& visible) override;
+    void SetVisibleOnDesktop(int desktop, bool visible) override;
+    bool IsVisibleOnDesktop(int desktop) const override;
 
     bool ToggleCuesToolBar();
     bool ToggleGoToolBar();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ColorButton.h"
+#include "lists/ColorButton.h"
 #include "app/ColorComboBox.h"
 #include "app/ColumnColorsDlg.h"
 #include "platform/ui/QtTestMain.h"

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "OptionsFixture.h"
-#include "app/ColorButton.h"
+#include "lists/ColorButton.h"
 #include "engine/sheets/TriggerPage.h"
 #include "lists/SharedFunctions.h"
 #include "platform/ui/Dialogs.h"

@@ -24,6 +24,10 @@
 #include "app/MenuTables.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/HotKey.h"
+#include "app/CommandExecutor.h"
+#include "lists/ArrayView.h"
+#include "lists/CueStatusView.h"
+#include "lists/NotesView.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
 #include "lists/CuesView.h"
@@ -138,6 +142,35 @@ const Command kCommands[] = {
     {ID_TOOLBAR_INSERT_EFFECT, "Insert Effect button"},
     {ID_TOOLBAR_INSERT_SPECIAL, "Insert Special Cue button"},
     {ID_TOOLBAR_REPLACE_CUE, "Replace Cue button"},
+    // The array window and the cue list's windows.
+    {ID_ACTIVATE_ARRAY, "Array"},
+    {ID_VIEW_LIST, "View List"},
+    {ID_VIEW_ARRAY, "View Array"},
+    {ID_VIEW_BOTH, "View Both"},
+    {ID_ARRAY_INSTANT_PLAY, "Instant Play"},
+    {ID_ARRAY_SEEK_BUTTONS, "Seek Buttons"},
+    {ID_ARRAY_GO_BUTTON, "GO Button"},
+    {ID_ARRAY_AUTO_ADVANCE, "Auto Advance"},
+    {ID_ARRAY_STATUS_ELAPSED, "array Time Elapsed"},
+    {ID_ARRAY_STATUS_REMAINING, "array Time Remaining"},
+    {ID_ARRAY_STATUS_PERCENT, "array Percentage Completed"},
+    {ID_ACTIVATE_GO, "Go Button"},
+    {ID_ACTIVATE_NOTES, "Notes"},
+    {ID_NEW_CUE_STATUS, "New Cue Status"},
+    {ID_VIEW_TIMECODE_BAR, "Time Code bar"},
+    {ID_CUESTATUS_CLEAR, "Clear cue status"},
+    {ID_CUESTATUS_PLAY, "Play cue status"},
+    {ID_CUESTATUS_PAUSE, "Pause cue status"},
+    {ID_CUESTATUS_STOP, "Stop cue status"},
+    {ID_CUESTATUS_SEEK_REVERSE, "Seek Reverse"},
+    {ID_CUESTATUS_SEEK_FORWARD, "Seek Forward"},
+    {ID_CUESTATUS_TOOLBAR, "Button Toolbar"},
+    {ID_CUESTATUS_ELAPSED_BAR, "Time Elapsed Status Bar"},
+    {ID_CUESTATUS_REMAINING_BAR, "Time Left Status Bar"},
+    {ID_NOTES_CLEAR, "Clear notes"},
+    {ID_NOTES_DELETE, "Delete notes"},
+    {ID_NOTES_SCRIPT_BAR, "Script Info Toolbar"},
+    {ID_NOTES_STATUS_BAR, "Notes Status Bar"},
     // The effects list window.
     {effects_cmd::ID_EDIT_SELECT_ALL, "Select All"},
     {effects_cmd::ID_DELETE_EFFECT, "Delete Effect"},
@@ -153,7 +186,6 @@ const Command kCommands[] = {
     {effects_cmd::ID_TOOLBAR_SORT, "Sort button"},
     {CCuesView::ID_INSERT_FROM_LIST_FIRST, "Insert From Effects List"},
     {CCuesView::ID_REPLACE_FROM_LIST_FIRST, "Replace From Effects List"},
-    // Still to come with the windows they open: View List/Array/Both.
 };
 
 // The keys of the menus, by window kind.
@@ -163,6 +195,18 @@ struct Key {
     UINT id;
 };
 const Key kKeys[] = {
+    {FrameKind::Cues, "Alt+L", ID_VIEW_LIST},
+    {FrameKind::Cues, "Alt+A", ID_VIEW_ARRAY},
+    {FrameKind::Cues, "Alt+B", ID_VIEW_BOTH},
+    {FrameKind::Cues, "Alt+3", ID_ACTIVATE_ARRAY},
+    {FrameKind::Array, "Alt+L", ID_VIEW_LIST},
+    {FrameKind::Array, "Alt+B", ID_VIEW_BOTH},
+    {FrameKind::Array, "Ctrl+G", ID_CUES_GOTO},
+    {FrameKind::Main, "Alt+3", ID_ACTIVATE_ARRAY},
+    {FrameKind::Main, "Alt+1", ID_ACTIVATE_GO},
+    {FrameKind::Main, "Alt+2", ID_ACTIVATE_NOTES},
+    {FrameKind::Notes, "Ctrl+Z", ID_NOTES_UNDO},
+    {FrameKind::Notes, "Del", ID_NOTES_DELETE},
     {FrameKind::Main, "Ctrl+N", plat::ID_FILE_NEW},
     {FrameKind::Main, "Ctrl+O", plat::ID_FILE_OPEN},
     {FrameKind::Main, "Esc", ID_PANIC},
@@ -237,8 +281,23 @@ protected:
     }
     CCuesView* CuesView() { return dynamic_cast<CCuesView*>(cues->GetViews().front()); }
     void ActivateKind(FrameKind kind) {
+        // View List and View Array may have hidden a window a step before.
+        if (kind == FrameKind::Cues || kind == FrameKind::Array)
+            cues->OnCmdMsg(ID_VIEW_BOTH, plat::CN_COMMAND, nullptr);
         if (kind == FrameKind::Cues) Main()->MDIActivate(FrameOf(cues));
         if (kind == FrameKind::Effects) Main()->MDIActivate(FrameOf(effects));
+        if (kind == FrameKind::Array) {
+            cues->OnCmdMsg(ID_VIEW_BOTH, plat::CN_COMMAND, nullptr);
+            Main()->MDIActivate(
+                dynamic_cast<plat::MDIChildWnd*>(cues->GetFirstArrayView()->GetParentFrame()));
+        }
+        for (plat::View* view : cues->GetViews())
+            if (auto* frame = dynamic_cast<plat::MDIChildWnd*>(view->GetParentFrame());
+                frame != nullptr && FrameKindOf(frame) == kind && kind != FrameKind::Array &&
+                kind != FrameKind::Cues) {
+                Main()->MDIActivate(frame);
+                break;
+            }
         ProcessEvents();
         ASSERT_EQ(Main()->GetMenuKind(), kind);
     }
@@ -299,7 +358,8 @@ TEST_F(Menus, EveryItemOfEveryKindHasAHandlerOrIsDisabledByAnUpdateHandler) {
     // Two states of the cue list: a cue selected, and the end of the show.
     for (int selected : {0, 3}) {
         cues->SelectCue(selected);
-        for (FrameKind kind : {FrameKind::Cues, FrameKind::Effects}) {
+        for (FrameKind kind : {FrameKind::Cues, FrameKind::Effects, FrameKind::Array,
+                               FrameKind::GoButton, FrameKind::Notes, FrameKind::CueStatus}) {
             SCOPED_TRACE(std::string(FrameKindName(kind)) + ", row " + std::to_string(selected));
             ActivateKind(kind);
             int items = 0;
@@ -375,7 +435,7 @@ TEST_F(Menus, EnabledItemsRunWithoutHarm) {
     StartWithLists();
     boxes.AnswerAlways(plat::IDCANCEL);
     kivtest::ScriptedFilePrompts prompts;
-    for (int i = 0; i < 8; ++i) prompts.Cancel();
+    for (int i = 0; i < 24; ++i) prompts.Cancel();
     Dismisser dismisser;
     // Items that end the program or its windows, or start the clock, are
     // tried by the tests of their own parts.
@@ -386,10 +446,11 @@ TEST_F(Menus, EnabledItemsRunWithoutHarm) {
                                  ID_CHANGE_DESKTOP_PASSWORD, ID_LOCK_VIEWS,
                                  // They start the desktop's web browser.
                                  ID_HOME_PAGE, ID_UPDATE_WEB_PAGE};
-    for (FrameKind kind : {FrameKind::Cues, FrameKind::Effects}) {
+    for (FrameKind kind : {FrameKind::Cues, FrameKind::Effects, FrameKind::Array,
+                           FrameKind::GoButton, FrameKind::Notes, FrameKind::CueStatus}) {
         SCOPED_TRACE(FrameKindName(kind));
         ActivateKind(kind);
-        if (kind == FrameKind::Cues) cues->SelectCue(1);
+        if (kind != FrameKind::Effects) cues->SelectCue(1);
         std::vector<UINT> ids;
         for (QMenu* menu : BarMenus())
             ForEachItem(menu, [&](QAction* a) {

@@ -154,8 +154,10 @@ TEST_F(ShowFromTheMenus, AnOperatorBuildsAShowFromTheMenusAndRunsItFromTheKeyboa
     ASSERT_EQ(lists.size(), 4u);
     QMdiArea* area = Main()->findChild<QMdiArea*>();
     ASSERT_NE(area, nullptr);
-    ASSERT_EQ(area->subWindowList().size(), 4);
+    // Each list comes with its array (hidden), notes, GO and two cue status windows.
+    ASSERT_EQ(area->subWindowList().size(), 4 * 6);
     for (QMdiSubWindow* window : area->subWindowList()) {
+        if (!window->isVisible()) continue;
         const QRect r = window->geometry();
         EXPECT_TRUE(area->viewport()->rect().contains(r))
             << window->windowTitle().toStdString() << " at " << r.x() << "," << r.y() << " "

@@ -12,6 +12,10 @@
 #include "app/WorkspaceFile.h"
 #include "engine/core/EffectEngine.h"
 #include "lists/BaseFrame.h"
+#include "lists/ArrayView.h"
+#include "lists/CueStatusView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "lists/CuesDoc.h"
 #include "lists/EffectsDoc.h"
 #include "platform/ui/View.h"
@@ -86,8 +90,15 @@ TEST_F(Workspace, AShowComesBackWithEveryWindowWhereItWas) {
     EXPECT_EQ(file.documents[0].kind, WORKSPACE_DOC_CUES);
     EXPECT_EQ(file.documents[0].path, show->GetPathName());
     EXPECT_EQ(file.documents[1].kind, WORKSPACE_DOC_EFFECTS);
-    ASSERT_EQ(file.documents[0].windows.size(), 1u);
-    EXPECT_EQ(file.documents[0].windows[0].type, VIEW_TYPE_CUES);
+    // The cue list's further windows come with it: the array window
+    // (hidden), the notes, the GO window and two cue status windows.
+    std::vector<plat::LONG> types;
+    for (const WorkspaceWindow& w : file.documents[0].windows) types.push_back(w.type);
+    EXPECT_EQ(types, (std::vector<plat::LONG>{VIEW_TYPE_CUES, VIEW_TYPE_ARRAY, VIEW_TYPE_NOTES,
+                                              VIEW_TYPE_GO, VIEW_TYPE_CUE_STATUS,
+                                              VIEW_TYPE_CUE_STATUS}));
+    ASSERT_GE(file.documents[0].windows.size(), 2u);
+    EXPECT_EQ(file.documents[0].windows[1].frame.visible, (std::array<plat::LONG, 2>{0, 0}));
     EXPECT_EQ(file.documents[0].windows[0].frame.desktops[0].normal, (plat::RECT{24, 40, 424, 340}));
     EXPECT_EQ(file.documents[1].windows[0].type, VIEW_TYPE_EFFECTS);
 
@@ -104,6 +115,66 @@ TEST_F(Workspace, AShowComesBackWithEveryWindowWhereItWas) {
     EXPECT_EQ(harness.Profile().GetProfileString("Environment", "MRUWorkspace", ""), path);
     ASSERT_NE(app->m_pRecentWorkspaceList, nullptr);
     EXPECT_EQ((*app->m_pRecentWorkspaceList)[0], path);
+}
+
+// The array window's switches and where it shows come back; a workspace
+// of 5.01 has no GO-button switch, and the GO button then shows.
+TEST_F(Workspace, TheArrayWindowComesBackWithItsSwitches) {
+    CCuesDoc* show = OpenShow("Act1");
+    ASSERT_NE(show, nullptr);
+    CArrayView* array = show->GetFirstArrayView();
+    ASSERT_NE(array, nullptr);
+    show->OnCmdMsg(ID_VIEW_BOTH, plat::CN_COMMAND, nullptr);
+    for (plat::UINT id : {ID_ARRAY_INSTANT_PLAY, ID_ARRAY_SEEK_BUTTONS, ID_ARRAY_GO_BUTTON,
+                          ID_ARRAY_AUTO_ADVANCE, ID_ARRAY_STATUS_PERCENT})
+        EXPECT_TRUE(array->OnCmdMsg(id, plat::CN_COMMAND, nullptr)) << id;
+    // The notes window keeps its text.
+    for (plat::View* view : show->GetViews())
+        if (auto* notes = dynamic_cast<CNotesView*>(view)) notes->SetText("Bell at the top");
+    std::string path = harness.TempPath("Array.workkiv");
+    ASSERT_TRUE(Main()->SaveWorkspace(path));
+    WorkspaceFile file = ReadBack(path);
+    ASSERT_EQ(file.documents.size(), 1u);
+    ASSERT_EQ(file.documents[0].windows.size(), 6u);
+    const std::vector<uint8_t>& notesRecord = file.documents[0].windows[2].view;
+    EXPECT_EQ(notesRecord, (std::vector<uint8_t>{15, 0, 0, 0, 'B', 'e', 'l', 'l', ' ', 'a', 't', ' ',
+                                                 't', 'h', 'e', ' ', 't', 'o', 'p'}));
+    const WorkspaceWindow& record = file.documents[0].windows[1];
+    EXPECT_EQ(record.type, VIEW_TYPE_ARRAY);
+    EXPECT_EQ(record.view, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                                                 0, 0, 0, 0}));
+    EXPECT_EQ(record.frame.visible, (std::array<plat::LONG, 2>{1, 0}));
+
+    for (double version : {WORKSPACE_VERSION, 5.01}) {
+        SCOPED_TRACE(version);
+        file.version = version;
+        // The older record has four switches.
+        if (version < 5.02) file.documents[0].windows[1].view.resize(16);
+        std::string written = Put("Again.workkiv", WriteWorkspaceFile(file));
+        Main()->ResetWorkspace();
+        ASSERT_TRUE(Main()->OpenWorkspaceByName(written));
+        ASSERT_EQ(Documents(app->m_pCuesTemplate).size(), 1u);
+        auto* doc = dynamic_cast<CCuesDoc*>(Documents(app->m_pCuesTemplate)[0]);
+        ASSERT_NE(doc, nullptr);
+        int arrays = 0, statuses = 0, gos = 0;
+        for (plat::View* view : doc->GetViews()) {
+            arrays += dynamic_cast<CArrayView*>(view) != nullptr;
+            statuses += dynamic_cast<CCueStatusView*>(view) != nullptr;
+            gos += dynamic_cast<CGoButtonView*>(view) != nullptr;
+        }
+        EXPECT_EQ(arrays, 1);
+        EXPECT_EQ(statuses, 2);
+        EXPECT_EQ(doc->m_slots.GetSize(), 2);
+        EXPECT_EQ(gos, 1);
+        CArrayView* back = doc->GetFirstArrayView();
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->m_bInstantPlay);
+        EXPECT_FALSE(back->m_bAutoAdvance);
+        EXPECT_EQ(back->m_nStatusFormat, CArrayView::STATUS_PERCENT);
+        EXPECT_TRUE(back->m_bSeekButtons);
+        EXPECT_EQ(back->m_bGoButton, version < 5.02);
+        EXPECT_TRUE(back->GetParentFrame()->isVisible());
+    }
 }
 
 TEST_F(Workspace, ARefusedOrDamagedFileChangesNothing) {

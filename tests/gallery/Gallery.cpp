@@ -27,7 +27,6 @@
 #include <map>
 #include <memory>
 
-#include "app/ColorButton.h"
 #include "app/ColumnColorsDlg.h"
 #include "app/CommandInterfaceDlg.h"
 #include "app/AboutDlg.h"
@@ -56,6 +55,12 @@
 #include "lists/PatchSheets.h"
 #include "engine/sheets/SegmentDlg.h"
 #include "engine/sheets/TriggerPage.h"
+#include "lists/ArrayView.h"
+#include "lists/BaseFrame.h"
+#include "lists/ColorButton.h"
+#include "lists/CueStatusView.h"
+#include "lists/GoButtonView.h"
+#include "lists/NotesView.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesFrm.h"
 #include "lists/CuesView.h"
@@ -66,6 +71,7 @@
 #include "lists/PrintDialogEx.h"
 #include "lists/RenumberCuesDlg.h"
 #include "lists/SeekToTimeDlg.h"
+#include "lists/ViewHints.h"
 #include "lists/PrintOptionsDlg.h"
 #include "lists/FileNotFoundDlg.h"
 #include "lists/IntegrityNoticeDlg.h"
@@ -246,6 +252,149 @@ bool SnapProgram(const QString& path) {
             // The program lays its windows out from posted messages and timers.
             QTest::qWait(500);
             ok = app.CountDocuments() > 0 && Snap(app.GetMainFrame(), path);
+        }
+        app.ExitInstance();
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
+// The program with the demo show in its cue list and array windows side by
+// side (View Both) and a row in every state: cues playing, one paused, one
+// seeking, one marked in error, and the next cue cued and selected in the
+// array window, whose seek buttons are on.
+bool SnapArrayWindow(const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "array-window: built without the demo show\n");
+    (void)path;
+    return false;
+#else
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    // A 12-point row font, so that all nine rows fit on the screen.
+    profile.WriteProfileString("Options", "FontArray", "-12,0,0,0,700,0,0,0,0,1,2,1,34,MS Sans Serif");
+    AttachMessageLoopToQt();
+    InstallQtMessageBox();
+    InstallEffectPropertySheet();
+    bool ok = false;
+    {
+        CKIVApp app;
+        std::string show = QDir::current().relativeFilePath(KIV_DEMO_SHOW).toStdString();
+        if (app.InitInstance({"/nologo", show}) && app.GetMainFrame() != nullptr &&
+            app.m_pCuesTemplate != nullptr && !app.m_pCuesTemplate->GetDocuments().empty()) {
+            CMainFrame* main = app.GetMainFrame();
+            main->resize(1100, 790);
+            QTest::qWait(300);
+            auto* doc = dynamic_cast<CCuesDoc*>(app.m_pCuesTemplate->GetDocuments()[0].get());
+            CArrayView* array = doc != nullptr ? doc->GetFirstArrayView() : nullptr;
+            if (array != nullptr) {
+                doc->OnCmdMsg(ID_VIEW_BOTH, plat::CN_COMMAND, nullptr);
+                auto* listFrame = dynamic_cast<CBaseFrame*>(doc->GetFirstCuesView()->GetParentFrame());
+                auto* arrayFrame = dynamic_cast<CBaseFrame*>(array->GetParentFrame());
+                listFrame->MoveWindow(RECT{0, 0, 640, 600});
+                arrayFrame->MoveWindow(RECT{650, 0, 1000, 680});
+                array->OnCmdMsg(ID_ARRAY_SEEK_BUTTONS, plat::CN_COMMAND, nullptr);
+                CEffectList* list = doc->GetList();
+                // Two more cues, copies of the two tones, as rows 6 and 7.
+                doc->CopyCueToNumber("1", "5");
+                doc->CopyCueToNumber("2", "6");
+                doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+                // The first block runs: its first tone, the autofollow and
+                // the second tone, which the operator scrubs.
+                doc->SelectCue(0);
+                doc->OnListGo();
+                if (CEffect* scrubbed = list->GetEffect(2)) scrubbed->Seek(SEEK_BEGIN, 0);
+                // The drone paused, the fade marked in error, the first copy cued.
+                doc->Go(4);
+                QTest::qWait(300);
+                list->Pause(4);
+                if (CEffect* fade = list->GetEffect(5)) fade->m_bError = 1;
+                doc->CueOnly(6);
+                // The operator's next cue, chosen in the array window.
+                array->ClickRow(7);
+                QTest::qWait(1200);
+                doc->UpdatePlayingStatus();
+                main->MDIActivate(dynamic_cast<plat::MDIChildWnd*>(arrayFrame));
+                main->OnIdleUpdateCmdUI();
+                ok = Snap(main, path);
+                if (CEffect* scrubbed = list->GetEffect(2)) scrubbed->Seek(SEEK_END_SCRUB, 0);
+                doc->Panic();
+                doc->SetModifiedFlag(false);
+            }
+        }
+        app.ExitInstance();
+    }
+    DetachMessageLoopFromQt();
+    SetProfile(nullptr);
+    return ok;
+#endif
+}
+
+// The program running the demo show with a cue list's show windows laid
+// out beside its cue list: the notes window with its script-info bar, the GO
+// window, two cue status windows of playing cues, and the time-code bar
+// with the clock running.
+bool SnapShowWindows(const QString& path) {
+#ifndef KIV_DEMO_SHOW
+    std::fprintf(stderr, "show-windows: built without the demo show\n");
+    (void)path;
+    return false;
+#else
+    MemoryProfile profile;
+    SetProfile(&profile);
+    profile.WriteProfileInt("Settings", "ShowIntegrity", 0);
+    AttachMessageLoopToQt();
+    InstallQtMessageBox();
+    InstallEffectPropertySheet();
+    bool ok = false;
+    {
+        CKIVApp app;
+        std::string show = QDir::current().relativeFilePath(KIV_DEMO_SHOW).toStdString();
+        if (app.InitInstance({"/nologo", show}) && app.GetMainFrame() != nullptr &&
+            app.m_pCuesTemplate != nullptr && !app.m_pCuesTemplate->GetDocuments().empty()) {
+            CMainFrame* main = app.GetMainFrame();
+            main->resize(1180, 790);
+            QTest::qWait(300);
+            auto* doc = dynamic_cast<CCuesDoc*>(app.m_pCuesTemplate->GetDocuments()[0].get());
+            if (doc != nullptr) {
+                int statusRow = 0;
+                for (plat::View* view : doc->GetViews()) {
+                    auto* frame = dynamic_cast<CBaseFrame*>(view->GetParentFrame());
+                    if (frame == nullptr) continue;
+                    RECT place{};
+                    if (dynamic_cast<CCuesView*>(view) != nullptr)
+                        place = RECT{0, 0, 600, 330};
+                    else if (dynamic_cast<CNotesView*>(view) != nullptr)
+                        place = RECT{0, 340, 600, 640};
+                    else if (dynamic_cast<CGoButtonView*>(view) != nullptr)
+                        place = RECT{610, 0, 1000, 240};
+                    else if (dynamic_cast<CCueStatusView*>(view) != nullptr)
+                        place = RECT{610, 250 + 140 * statusRow, 1000, 250 + 140 * ++statusRow};
+                    else
+                        continue;
+                    frame->ShowWindow(plat::SW_SHOWNORMAL);
+                    frame->MoveWindow(place);
+                }
+                main->OnCmdMsg(ID_TIMECODE_PLAY, plat::CN_COMMAND, nullptr);
+                // GO on the first tone (its autofollow starts the second) and on the drone.
+                doc->SelectCue(0);
+                doc->OnListGo();
+                doc->Go(4);
+                // The operator looks back at the first cue: its notes and script place.
+                doc->SelectCue(0);
+                doc->ShowNotes();
+                doc->ShowScriptInfo();
+                QTest::qWait(700);
+                doc->UpdatePlayingStatus();
+                main->OnIdleUpdateCmdUI();
+                QTest::qWait(100);
+                ok = Snap(main, path);
+                doc->Panic();
+                main->OnCmdMsg(ID_TIMECODE_STOP, plat::CN_COMMAND, nullptr);
+            }
         }
         app.ExitInstance();
     }
@@ -971,6 +1120,8 @@ int main(int argc, char** argv) {
              return Snap(w.main, path);
          }},
         {"program", SnapProgram},
+        {"array-window", SnapArrayWindow},
+        {"show-windows", SnapShowWindows},
         {"desktop-edit", [](const QString& path) { return SnapDesktop(DesktopShot::edit, path); }},
         {"desktop-play", [](const QString& path) { return SnapDesktop(DesktopShot::play, path); }},
         {"console-accepted",

@@ -56,7 +56,7 @@ public:
 
 class TestArrayView : public CArrayView {
 public:
-    int SelectItem(int index) override {
+    int SelectCue(int index) override {
         selected = index;
         return index;
     }

@@ -40,6 +40,7 @@ public:
     std::string m_strCaption;          // UTF-8
     plat::UINT m_nFormat = DT_WORDBREAK | DT_NOPREFIX;
     int m_nFontHeight = 14;   // cell height in pixels, as a positive lfHeight
+    int m_nCharWidth = 0;     // average character width in pixels; 0 the font's own
     plat::LOGFONT m_logFont;  // all 0, face "Arial"
 
 protected:

@@ -1,7 +1,9 @@
-#include "app/ColorButton.h"
+#include "lists/ColorButton.h"
 
 #include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 using plat::UINT;
 
@@ -55,7 +57,14 @@ void CColorButton::DrawFace(QPainter& painter, const QRect& rect) {
     lf.lfHeight = m_nFontHeight;
     lf.lfWeight = plat::FW_BOLD;
     painter.save();
-    painter.setFont(plat::FontFromLogFont(lf));
+    QFont font = plat::FontFromLogFont(lf);
+    if (m_nCharWidth > 0) {
+        // The font stretched until its average character is as wide as asked.
+        const qreal natural = QFontMetricsF(font).averageCharWidth();
+        if (natural > 0)
+            font.setStretch(std::clamp(int(100.0 * m_nCharWidth / natural), 1, 4000));
+    }
+    painter.setFont(font);
     painter.setPen(plat::ColorFromColorRef(m_crText));
     painter.drawText(rect, TextFlagsFromFormat(m_nFormat), QString::fromStdString(m_strCaption));
     painter.restore();
