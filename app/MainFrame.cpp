@@ -174,7 +174,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     AddUpdate(ID_TOOLBAR_INSERT_EFFECT, cuesActive);
     AddUpdate(ID_TOOLBAR_INSERT_SPECIAL, cuesActive);
     AddCommand(ID_TOOLBAR_REPLACE_CUE, [this] {
-        DropDownCuesMenu(ID_TOOLBAR_REPLACE_CUE, "Repla&ce From Effects List");
+        DropDownCuesMenu(ID_TOOLBAR_REPLACE_CUE, "Replace From E&ffects List");
     });
     AddUpdate(ID_TOOLBAR_REPLACE_CUE, cuesActive);
 }

@@ -191,7 +191,7 @@ Items CuesTable() {
                         Separator(),
                         FromEffectsLists("Insert From Effects &List",
                                          CCuesView::ID_INSERT_FROM_LIST_FIRST),
-                        FromEffectsLists("Repla&ce From Effects List",
+                        FromEffectsLists("Replace From E&ffects List",
                                          CCuesView::ID_REPLACE_FROM_LIST_FIRST),
                         Separator(),
                         Popup("Sor&t", {Cmd(ID_CUES_SORT_NUMBER, "&Cue Number"),

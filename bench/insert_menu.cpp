@@ -17,6 +17,8 @@
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "app/SplashWnd.h"
+#include "engine/core/Effect.h"
+#include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesView.h"
@@ -83,7 +85,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kLists; ++i) {
         auto* doc = dynamic_cast<CEffectsDoc*>(app->m_pEffectsTemplate->OpenDocumentFile(""));
         if (doc == nullptr) return 1;
-        for (int e = 0; e < kEffects; ++e) doc->AddEffect(e, EFFECT_MEMO, "", "", false);
+        for (int e = 0; e < kEffects; ++e) {
+            CEffect* effect = doc->GetList()->CreateEffect(EFFECT_MEMO);
+            effect->m_strDescription = "Effect " + std::to_string(e + 1);
+            doc->InsertEffect(e, effect, false);
+        }
         doc->UpdateAllViews(nullptr, 0);
         auto* view = dynamic_cast<CEffectsView*>(doc->GetViews().front());
         int row = 500;
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
     }
     auto* cues = dynamic_cast<CCuesDoc*>(app->m_pCuesTemplate->OpenDocumentFile(""));
     if (cues == nullptr) return 1;
-    cues->AddEffect(0, EFFECT_MEMO, "", "", true);
+    cues->InsertEffect(0, cues->GetList()->CreateEffect(EFFECT_MEMO), true);
     QApplication::processEvents();
     main->MDIActivate(dynamic_cast<plat::MDIChildWnd*>(cues->GetViews().front()->GetParentFrame()));
     cues->SelectCue(0);

@@ -478,7 +478,12 @@ bool SnapMenus(const QString& path) {
         };
         // A few effects, one selected, for the Insert and Replace menus.
         if (auto* library = dynamic_cast<CEffectsDoc*>(effects)) {
-            for (int i = 0; i < 3; ++i) library->AddEffect(i, EFFECT_MEMO, "", "", false);
+            const char* names[] = {"Thunder roll", "Rain on the roof", "Door slam"};
+            for (int i = 0; i < 3; ++i) {
+                CEffect* effect = library->GetList()->CreateEffect(EFFECT_MEMO);
+                effect->m_strDescription = names[i];
+                library->InsertEffect(i, effect, false);
+            }
             library->UpdateAllViews(nullptr, 0);
             if (auto* view = dynamic_cast<CEffectsView*>(effects->GetViews().front())) {
                 int row = 1;
