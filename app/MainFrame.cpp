@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QScreen>
 #include <cstdio>
@@ -145,6 +146,15 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
         ui->Enable(m_pEngine != nullptr && m_wndTimeCodeBar != nullptr);
         ui->SetCheck(m_wndTimeCodeBar != nullptr && !m_wndTimeCodeBar->isHidden() ? 1 : 0);
     });
+    // The bar's Input... and Output... buttons drop down the Time Code menu's
+    // device lists under themselves.
+    for (bool inputs : {true, false}) {
+        const plat::UINT button = inputs ? ID_TIMECODE_INPUT : ID_TIMECODE_OUTPUT;
+        AddCommand(button, [this, inputs] { DropDownTimeCodeDevices(inputs); });
+        AddUpdate(button, [this](plat::CmdUI* ui) {
+            ui->Enable(m_pEngine != nullptr && m_wndTimeCodeBar != nullptr);
+        });
+    }
     AddCommand(ID_TIMECODE_FREEZE, [this] {
         if (m_wndTimeCodeBar != nullptr) m_wndTimeCodeBar->ToggleFreeze();
     });
@@ -295,6 +305,22 @@ void CMainFrame::AddPlugInInsertItems(QMenu* insert) {
             insert, nullptr, effects_cmd::ID_INSERT_PLUGIN_FIRST + plat::UINT(i), "&" + name);
         plat::ActionCmdUI ui(action, plat::MenuCommandId(action), 0);
         ui.DoUpdate(this, true);
+    }
+}
+
+void CMainFrame::DropDownTimeCodeDevices(bool inputs) {
+    if (m_wndTimeCodeBar == nullptr) return;
+    const plat::MenuItem* timeCode = FindMenu(FrameKind::Main, "&Time Code");
+    if (timeCode == nullptr) return;
+    const std::string name = inputs ? "&Input Device" : "&Output Device";
+    for (const plat::MenuItem& item : timeCode->items) {
+        if (item.text != name) continue;
+        QMenu menu(this);
+        plat::BuildMenu(&menu, item.items, this);
+        QPushButton* button =
+            inputs ? m_wndTimeCodeBar->GetInputButton() : m_wndTimeCodeBar->GetOutputButton();
+        menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+        return;
     }
 }
 

@@ -318,6 +318,7 @@ private:
     // Plug-in effect types follow "MCI Command" in an Insert menu.
     void AddPlugInInsertItems(QMenu* insert);
     // A Cues tool-bar button drops down the menu of that name.
+    void DropDownTimeCodeDevices(bool inputs);
     void DropDownCuesMenu(plat::UINT buttonId, const char* menuText);
     void ActivateCues();
     // In the active cue list (else the first), activates every window whose

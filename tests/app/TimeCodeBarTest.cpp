@@ -4,7 +4,10 @@
 // View menu toggle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -101,6 +104,31 @@ TEST_F(TimeCodeBarTest, TheViewMenusTimeCodeItemShowsAndHidesTheBar) {
     EXPECT_TRUE(Bar()->isHidden());
     Main()->OnCmdMsg(ID_VIEW_TIMECODE_BAR, plat::CN_COMMAND, nullptr);
     EXPECT_FALSE(Bar()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// Input... and Output... drop the Time Code menu's device lists down under
+// themselves; what the list offers is read while it is open, then it closes.
+TEST_F(TimeCodeBarTest, TheDeviceButtonsDropDownTheDeviceLists) {
+    ASSERT_TRUE(Start());
+    Bar()->UpdateButtons();
+    for (QPushButton* button : {Bar()->GetInputButton(), Bar()->GetOutputButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(button->isEnabled());
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->isVisible()) offered << action->text();
+            menu->close();
+        });
+        button->click();
+        EXPECT_FALSE(offered.isEmpty()) << "no list dropped down";
+    }
 }
 
 }  // namespace
