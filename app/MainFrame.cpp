@@ -101,6 +101,7 @@ CMainFrame::CMainFrame() : messages_(std::make_unique<MessageWindow>(this)) {
     AddDesktopCommands();
     AddToolBoxCommands();
     AddProgramCommands();
+    AddViewCommands();
     AddOptionsCommands();
     AddCommandInterfaceCommands();
     AddCommand(ID_PANIC, [this] {

@@ -33,6 +33,9 @@ class QDropEvent;
 class CCDDriveList;
 class CEffectEngine;
 class CCuesDoc;
+class CCuesFrm;
+class CEffectsDoc;
+class CEffectsFrm;
 class CMissingDocumentPrompt;
 struct WorkspaceFile;
 
@@ -195,6 +198,9 @@ public:
     // desktop background, the engine's configuration, new wave output
     // settings, and every open window.
     void ApplyOptions();
+    // Every open window reads its settings again; the first window of every
+    // cue list (effects list) is made again when the cue list (effects list)
+    // font changed.
     void RefreshAllViews();
     // The Customize sheet; OK reloads the tools.
     void OnCustomize();
@@ -205,6 +211,19 @@ public:
     // Asks for a tool's arguments; true with `arguments` edited (tests replace it).
     std::function<bool(std::string& arguments)> m_askToolArguments;
     CTools m_tools;
+
+    // ---- Document windows (MainFrameViews.cpp)
+    // Activates cue status window `index` of the active cue list (a cue list
+    // is made active first); nothing when there is no such window.
+    void ActivateCueStatusWindow(int index);
+    // The list's first cue list (effects list) window made again for a new
+    // font: the frame keeps its place and layout on both desktops, its bars
+    // and its list letter; the view its columns, their widths and its
+    // status format; the first selected cue (every selected effect) is
+    // selected again. The active window stays active. The new frame, null
+    // when none could be made (the old one then stays).
+    CCuesFrm* RecreateCuesWindow(CCuesDoc* doc);
+    CEffectsFrm* RecreateEffectsWindow(CEffectsDoc* doc);
 
     // ---- Desktops (MainFrameDesktop.cpp)
     void ApplyDesktopLayout();
@@ -310,6 +329,7 @@ private:
     void AddDesktopCommands();
     void AddToolBoxCommands();  // MainFrameToolBox.cpp
     void AddProgramCommands();  // MainFrameCommands.cpp
+    void AddViewCommands();     // MainFrameViews.cpp
     // The time-code devices' names for a device menu: "None Selected" first.
     std::vector<std::string> TimeCodeDeviceNames(bool inputs) const;
     void PostToolBoxCommand(plat::UINT command);

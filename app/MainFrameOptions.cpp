@@ -16,7 +16,9 @@
 #include "lists/BaseDoc.h"
 #include "lists/BaseFrame.h"
 #include "lists/CueStatusView.h"
+#include "lists/CuesDoc.h"
 #include "lists/CuesView.h"
+#include "lists/EffectsDoc.h"
 #include "lists/EffectsView.h"
 #include "lists/GoButtonView.h"
 #include "lists/NotesView.h"
@@ -128,20 +130,30 @@ void CMainFrame::ApplyOptions() {
 }
 
 void CMainFrame::RefreshAllViews() {
+    // A list whose font changed is made again below: its rows take their
+    // height from the font when the list is made.
+    bool remakeEffects = false;
+    bool remakeCues = false;
     for (CBaseDoc* doc : AllDocuments()) {
         doc->LoadSettings();
         for (plat::View* view : doc->GetViews()) {
             if (auto* effects = dynamic_cast<CEffectsView*>(view)) {
-                effects->SaveColumnWidths();
-                effects->LoadSettings();
-                effects->SetEffectsFont();
-                effects->ResetColumns();
+                if (FontSettingDiffers(*effects, "FontEffects", CEffectsView::kDefaultFontText)) {
+                    remakeEffects = true;
+                } else {
+                    effects->SaveColumnWidths();
+                    effects->LoadSettings();
+                    effects->ResetColumns();
+                }
             } else if (auto* cues = dynamic_cast<CCuesView*>(view)) {
-                cues->ReloadSettings();
-                cues->SaveColumnWidths();
-                cues->ClearFollowerCueNumbers();
-                cues->SetCuesFont();
-                cues->ResetColumns();
+                if (FontSettingDiffers(*cues, "FontCues", CCuesView::kDefaultFontText)) {
+                    remakeCues = true;
+                } else {
+                    cues->ReloadSettings();
+                    cues->SaveColumnWidths();
+                    cues->ClearFollowerCueNumbers();
+                    cues->ResetColumns();
+                }
             } else if (auto* array = dynamic_cast<CArrayView*>(view)) {
                 array->LoadSettings();
                 array->SetArrayFont();
@@ -159,6 +171,12 @@ void CMainFrame::RefreshAllViews() {
                 frame->LoadSettings();
         }
     }
+    if (remakeEffects)
+        for (CBaseDoc* doc : AllDocuments())
+            if (auto* effects = dynamic_cast<CEffectsDoc*>(doc)) RecreateEffectsWindow(effects);
+    if (remakeCues)
+        for (CBaseDoc* doc : AllDocuments())
+            if (auto* cues = dynamic_cast<CCuesDoc*>(doc)) RecreateCuesWindow(cues);
     update();
 }
 

@@ -24,6 +24,7 @@
 #include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
 #include "lists/CuesView.h"
+#include "lists/DocumentLookups.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsView.h"
 #include "lists/FileNotFoundDlg.h"
@@ -414,24 +415,12 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
         m_pEngine->SerializePlugins(ar);
     }
     if (m_wndStatusBar != nullptr) m_wndStatusBar->m_progress.setValue(9);
-    for (CBaseFrame* frame : DocumentFrames())
-        if (frame->m_bActive) {
-            frame->m_bActive = false;
-            frame->ActivateFrame(int(plat::SW_SHOW));
-        }
+    ActivateMarkedFrames();
     app->AddToRecentProjectList(path);
     WriteMRUWorkspace();
     app->m_bLoadingWorkspace = false;
     ApplyDesktopLayout();
-    if (plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) != 0)
-        for (plat::Document* doc : OpenDocuments())
-            for (plat::View* view : doc->GetViews()) {
-                if (auto* cues = dynamic_cast<CCuesView*>(view); cues != nullptr) {
-                    if (!cues->CheckIntegrity()) cues->ShowIntegrityFailure();
-                } else if (auto* effects = dynamic_cast<CEffectsView*>(view); effects != nullptr) {
-                    if (!effects->CheckIntegrity()) effects->ShowIntegrityFailure();
-                }
-            }
+    if (IsShowIntegrityOn()) CheckIntegrityOfAllViews();
     if (m_wndStatusBar != nullptr) m_wndStatusBar->ShowProgress(false);
     return result;
 }

@@ -65,7 +65,8 @@ Items ActivateItems() {
     return {Cmd(ID_ACTIVATE_CUES, "&Cues\tAlt+0"),     Cmd(ID_ACTIVATE_GO, "&Go Button\tAlt+1"),
             Cmd(ID_ACTIVATE_NOTES, "&Notes\tAlt+2"),   Cmd(ID_ACTIVATE_ARRAY, "Array\tAlt+3"),
             Cmd(ID_ACTIVATE_EFFECTS, "&Effects"),       Separator(),
-            Cmd(ID_NEW_CUE_STATUS, "&New Cue Status"), Separator(),
+            Cmd(ID_NEW_CUE_STATUS, "&New Cue Status"),
+            Popup("C&ue Status", {Cmd(ID_CUE_STATUS_WINDOW_FIRST, "None")}), Separator(),
             Cmd(ID_VIEW_TIMECODE_BAR, "&Time Code"),
             Cmd(ID_VIEW_TOOLBOX, "Effects Tool Bo&x\tShift+F7")};
 }

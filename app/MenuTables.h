@@ -26,6 +26,10 @@ constexpr plat::UINT ID_ACTIVATE_ARRAY = 32898;
 constexpr plat::UINT ID_ACTIVATE_GO = 32893;
 constexpr plat::UINT ID_ACTIVATE_NOTES = 32894;
 constexpr plat::UINT ID_NEW_CUE_STATUS = 32800;
+// The View menu's list of the active cue list's cue status windows, one id
+// per window, the first on the list's "None" placeholder.
+constexpr plat::UINT ID_CUE_STATUS_WINDOW_FIRST = 32784;
+constexpr plat::UINT ID_CUE_STATUS_WINDOW_LAST = 32799;
 constexpr plat::UINT ID_NEXT_VIEW = 33133;
 
 enum class FrameKind { Main, Cues, Effects, Array, GoButton, Notes, CueStatus };

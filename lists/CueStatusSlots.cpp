@@ -1,29 +1,9 @@
 #include "lists/CueStatusSlots.h"
 
-#include <QAction>
-#include <QMenu>
 #include <algorithm>
 
 #include "lists/CueStatusView.h"
-#include "platform/ui/CmdTarget.h"
 #include "platform/ui/Frame.h"
-
-namespace {
-
-// The property the framework's menus keep an item's command id in: the
-// update pass finds the items by it.
-constexpr const char* kIdProperty = "kivCommandId";
-
-std::string DoubleAmpersands(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '&') out += '&';
-    }
-    return out;
-}
-
-}  // namespace
 
 void CCueStatusSlots::AddView(CCueStatusView* view) {
     m_views.push_back(view);
@@ -107,39 +87,19 @@ bool CCueStatusSlots::GetViewTitle(int index, std::string& text) const {
     return true;
 }
 
-int CCueStatusSlots::BuildMenu(QMenu* menu, plat::UINT firstId, plat::CmdTarget* route) const {
-    if (!menu) return 0;
-    // Out with the old items, remembering where the first stood.
-    int position = -1;
-    const QList<QAction*> actions = menu->actions();
-    for (int i = 0; i < actions.size(); ++i) {
-        QVariant id = actions[i]->property(kIdProperty);
-        if (!id.isValid() || actions[i]->menu() != nullptr) continue;
-        plat::UINT value = id.toUInt();
-        if (value < firstId || value >= firstId + kMenuItems) continue;
-        if (position < 0) position = i;  // nothing was removed before it
-        menu->removeAction(actions[i]);
-        actions[i]->deleteLater();
-    }
-    QList<QAction*> remaining = menu->actions();
-    if (position < 0 || position > remaining.size()) position = static_cast<int>(remaining.size());
-    QAction* before = position < remaining.size() ? remaining[position] : nullptr;
-
-    plat::UINT id = firstId;
-    for (int slot = 0; slot < GetSize() && id < firstId + kMenuItems; ++slot) {
+std::vector<plat::RunTimeItem> CCueStatusSlots::MenuItems(plat::UINT firstId) const {
+    std::vector<plat::RunTimeItem> items;
+    for (int slot = 0; slot < GetSize() && slot < kMenuItems; ++slot) {
         std::string caption;
         if (!GetViewTitle(slot, caption) || caption.empty()) break;
-        std::string text = "&" + std::to_string((slot + 1) % 10) + " " + DoubleAmpersands(caption);
-        auto* action = new QAction(QString::fromStdString(text), menu);
-        action->setProperty(kIdProperty, id);
-        if (route) {
-            plat::UINT command = id;
-            QObject::connect(action, &QAction::triggered, menu, [route, command] {
-                route->OnCmdMsg(command, plat::CN_COMMAND, nullptr);
-            });
-        }
-        menu->insertAction(before, action);
-        ++id;
+        plat::RunTimeItem item;
+        item.id = firstId + plat::UINT(slot);
+        item.text = plat::NumberedItemText(slot + 1, caption);
+        items.push_back(std::move(item));
     }
-    return static_cast<int>(menu->actions().size());
+    return items;
+}
+
+void CCueStatusSlots::BuildMenu(plat::CmdUI* ui, plat::UINT firstId) const {
+    plat::FillRunTimeItems(ui, firstId, firstId + kMenuItems - 1, MenuItems(firstId));
 }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "platform/ui/Menu.h"
 
-class QMenu;
 class CEffect;
 class CCueStatusView;
 namespace plat {
-class CmdTarget;
+class CmdUI;
 }
 
 class CCueStatusSlots {
@@ -42,12 +42,15 @@ public:
     // such view (or it has no frame).
     bool GetViewTitle(int index, std::string& text) const;
 
-    // Rebuilds the Cue Status window list of a menu: the items with ids
-    // firstId to firstId + 15 go, then one item per view whose frame has a
-    // caption ("&1 caption", ..., "&0 ..." for the tenth) takes the next id,
-    // placed where the first of the old items stood (at the end when there
-    // was none). Their commands go to `route`. Returns the menu's item count.
-    int BuildMenu(QMenu* menu, plat::UINT firstId, plat::CmdTarget* route) const;
+    // The Cue Status window list of a menu: one item per view in slot order,
+    // as long as its frame has a caption, "&1 caption", ..., "&0 ..." for the
+    // tenth (the caption's ampersands doubled), with ids from firstId on;
+    // at most kMenuItems.
+    std::vector<plat::RunTimeItem> MenuItems(plat::UINT firstId) const;
+    // Puts those items in place of the list's items in the menu whose
+    // placeholder (firstId) `ui` updates; the placeholder shows, disabled,
+    // when there are none.
+    void BuildMenu(plat::CmdUI* ui, plat::UINT firstId) const;
 
     int GetSize() const { return static_cast<int>(m_views.size()); }
     CCueStatusView* GetView(int index) const;

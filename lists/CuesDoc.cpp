@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -209,6 +210,16 @@ void CCuesDoc::AddCueStatusView(CCueStatusView* view) {
     m_slots.AddView(view);
     int current = GetCurrentCue();
     if (current != -1 && current != GetEndIndex()) PutInCueStatusByIndex(current);
+}
+
+void CCuesDoc::OnChangedViewList() {
+    const std::vector<plat::View*>& views = GetViews();
+    for (int i = m_slots.GetSize() - 1; i >= 0; --i) {
+        CCueStatusView* view = m_slots.GetView(i);
+        if (std::find(views.begin(), views.end(), view) == views.end()) m_slots.RemoveView(view);
+    }
+    // Last: a document without views may close here.
+    CBaseDoc::OnChangedViewList();
 }
 
 int CCuesDoc::PutInCueStatus(CEffect* effect) {

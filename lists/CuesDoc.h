@@ -72,6 +72,9 @@ public:
 
     // Cue status windows.
     void AddCueStatusView(CCueStatusView* view);
+    // A cue status window that left the document gives up its slot (a
+    // closing frame takes its view out of the document before deleting it).
+    void OnChangedViewList() override;
     // The slot that now shows the effect, -1 when it does not qualify (no
     // duration, neither cued nor playing), already shows or no slot is free.
     int PutInCueStatus(CEffect* effect);

@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kSamples[CCuesView::COLUMN_COUNT] = {
     "999.99", "<99:99>", "TYPE 1", "00:00:00.00", "123456789012345678901234567890"};
-constexpr const char* kDefaultFont = "-19,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
 constexpr uint64_t kStatusMessageMs = 5000;
 constexpr const char* kIntegrityPassed = "%s has PASSED show integrity.";
 constexpr const char* kIntegrityFailed =
@@ -241,7 +240,7 @@ void CCuesView::ReloadSettings() {
 
 void CCuesView::SetCuesFont() {
     plat::Profile& profile = plat::GetProfile();
-    const std::string stored = profile.GetProfileString("Options", "FontCues", kDefaultFont);
+    const std::string stored = profile.GetProfileString("Options", "FontCues", kDefaultFontText);
     plat::LOGFONT lf{};
     StringToLogFont(lf, stored);
     SetListFont(plat::FontFromLogFont(lf));
@@ -249,6 +248,7 @@ void CCuesView::SetCuesFont() {
     std::string used;
     LogFontToString(used, lf);
     if (used != stored) profile.WriteProfileString("Options", "FontCues", used);
+    m_strFontText = used;
 }
 
 void CCuesView::ClearFollowerCueNumbers() {
@@ -377,7 +377,12 @@ void CCuesView::OnUpdate(plat::View*, plat::LPARAM hint, plat::Object* hintObjec
             else
                 m_pCuesModel->Rebuild();
             const int count = GetItemCount();
-            if (count > 0) SelectItem(noted == -1 ? 0 : std::min(noted, count - 1));
+            // A view made in place of the list's first one (its font changed)
+            // starts on the list's current cue, which it leaves as it is.
+            int row = noted;
+            if (row == -1 && doc != nullptr && doc->GetFirstCuesView() != this)
+                row = doc->GetCurrentCue();
+            if (count > 0) SelectItem(row == -1 ? 0 : std::min(row, count - 1));
             return;
         }
         case HINT_EFFECT_ROW:

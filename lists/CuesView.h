@@ -74,6 +74,8 @@ public:
     };
     // There is no help system here, so the idle text offers none.
     static constexpr const char* kIdleMessage = "Ready";
+    // The list's font when Options holds no FontCues entry.
+    static constexpr const char* kDefaultFontText = "-19,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
 
     explicit CCuesView(QWidget* parent = nullptr);
     ~CCuesView() override;

@@ -5,12 +5,16 @@
 
 #include "engine/core/EffectEngine.h"
 #include "lists/BaseDoc.h"
+#include "lists/BaseFrame.h"
 #include "lists/CuesDoc.h"
+#include "lists/CuesView.h"
 #include "lists/EffectsDoc.h"
+#include "lists/EffectsView.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/App.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/View.h"
 
 void RevalidateEffectsInAllDocuments() {
     plat::WinApp* app = plat::GetApp();
@@ -114,4 +118,32 @@ void RefreshAllDocumentDescriptions() {
 
 bool IsShowIntegrityOn() {
     return plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) != 0;
+}
+
+void CheckIntegrityOfAllViews() {
+    // Copies: a failure notice may repaint, and nothing here may lose its place.
+    for (CBaseDoc* doc : ListDocuments()) {
+        const std::vector<plat::View*> views = doc->GetViews();
+        for (plat::View* view : views) {
+            if (auto* cues = dynamic_cast<CCuesView*>(view)) {
+                if (!cues->CheckIntegrity()) cues->ShowIntegrityFailure();
+            } else if (auto* effects = dynamic_cast<CEffectsView*>(view)) {
+                if (!effects->CheckIntegrity()) effects->ShowIntegrityFailure();
+            }
+        }
+    }
+}
+
+void ActivateMarkedFrames() {
+    std::vector<CBaseFrame*> marked;
+    for (CBaseDoc* doc : ListDocuments())
+        for (plat::View* view : doc->GetViews())
+            if (auto* frame = dynamic_cast<CBaseFrame*>(view->GetParentFrame());
+                frame != nullptr && frame->m_bActive &&
+                std::find(marked.begin(), marked.end(), frame) == marked.end())
+                marked.push_back(frame);
+    for (CBaseFrame* frame : marked) {
+        frame->m_bActive = false;
+        frame->ActivateFrame(int(plat::SW_SHOW));
+    }
 }

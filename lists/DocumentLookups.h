@@ -37,4 +37,9 @@ void ClearAllModifiedFlags();
 void RefreshAllDocumentDescriptions();
 // Settings: ShowIntegrity (default on).
 bool IsShowIntegrityOn();
-
+// Every cue list and effects list view checks its document's show
+// integrity; a view whose check fails opens its failure notice.
+void CheckIntegrityOfAllViews();
+// Every document window marked to be activated (the workspace's active
+// window) is unmarked and shown and activated.
+void ActivateMarkedFrames();

@@ -50,7 +50,6 @@ namespace {
 
 // There is no help system here, so the idle text offers none.
 constexpr const char* kIdleText = "Ready";
-constexpr const char* kDefaultFont = "-16,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
 constexpr uint64_t kStatusMessageMs = 5000;
 const char* const kColumnSamples[] = {"TYPE 1", "123456789012345678901234567890"};
 
@@ -163,13 +162,14 @@ void CEffectsView::LoadSettings() {
 
 void CEffectsView::SetEffectsFont() {
     plat::Profile& profile = plat::GetProfile();
-    std::string stored = profile.GetProfileString("Options", "FontEffects", kDefaultFont);
+    std::string stored = profile.GetProfileString("Options", "FontEffects", kDefaultFontText);
     plat::LOGFONT lf;
     StringToLogFont(lf, stored);
     SetListFont(plat::FontFromLogFont(lf));
     std::string used;
     LogFontToString(used, plat::LogFontFromFont(GetListFont()));
     if (used != stored) profile.WriteProfileString("Options", "FontEffects", used);
+    m_strFontText = used;
 }
 
 void CEffectsView::EnableForDesktop() {

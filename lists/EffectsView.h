@@ -56,6 +56,9 @@ constexpr plat::UINT ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_PASTE = 
 class CEffectsView : public CListViewEx, public plat::Printable {
     Q_OBJECT
 public:
+    // The list's font when Options holds no FontEffects entry.
+    static constexpr const char* kDefaultFontText = "-16,0,0,0,400,0,0,0,0,1,2,1,34,MS Sans Serif";
+
     explicit CEffectsView(QWidget* parent = nullptr);
     ~CEffectsView() override;
 

@@ -18,6 +18,7 @@
 #include "lists/Desktop.h"
 #include "lists/EffectDragData.h"
 #include "lists/ListViewExModel.h"
+#include "platform/core/Profile.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace {
@@ -645,4 +646,10 @@ void CListViewEx::DrawItem(QPainter* painter, const QRect& rowRect,
 
 void CListViewEx::InvalidateSelectedRows() {
     m_pList->viewport()->update();
+}
+
+bool FontSettingDiffers(const CListViewEx& view, const std::string& key,
+                        const std::string& fallback) {
+    const std::string setting = plat::GetProfile().GetProfileString("Options", key, fallback);
+    return setting.empty() || setting != view.m_strFontText;
 }

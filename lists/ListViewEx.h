@@ -125,6 +125,9 @@ public:
     // The font of the rows and the header.
     void SetListFont(const QFont& font);
     QFont GetListFont() const;
+    // The font setting's text the list was given its font by (the Options
+    // entry's text as the view stored it back).
+    std::string m_strFontText;
 
     // Row images (16 by 16), drawn at the left of the first column by the
     // model's ImageRole; none by default.
@@ -255,3 +258,8 @@ private:
     QPoint m_dragStart;
     bool m_bPressOnRow = false;
 };
+
+// Whether the font entry `key` of Options (`fallback` when there is none)
+// is no longer the font the view was given: true for an empty entry.
+bool FontSettingDiffers(const CListViewEx& view, const std::string& key,
+                        const std::string& fallback);

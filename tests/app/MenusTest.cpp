@@ -94,6 +94,7 @@ const Command kCommands[] = {
     {ID_TIMECODE_INPUT_FIRST, "time-code input devices"},
     {ID_TIMECODE_OUTPUT_FIRST, "time-code output devices"},
     {ID_PLUGIN_WINDOW_FIRST, "Plug-Ins"},
+    {ID_CUE_STATUS_WINDOW_FIRST, "cue status windows"},
     // The cue list window and its document.
     {CCuesView::ID_EDIT_CUT, "Cut"},
     {CCuesView::ID_EDIT_COPY, "Copy"},

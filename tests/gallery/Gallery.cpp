@@ -522,6 +522,32 @@ bool SnapMenus(const QString& path) {
             });
             menu.exec(main->mapToGlobal(QPoint(120, 120)));
         }
+        // View > Cue Status open on the cue list's cue status windows, one of
+        // them following the cue that plays.
+        main->MDIActivate(cuesFrame);
+        main->OnCmdMsg(ID_NEW_CUE_STATUS, CN_COMMAND, nullptr);
+        main->MDIActivate(cuesFrame);
+        cues->SelectCue(0);
+        cues->OnListGo();
+        QTest::qWait(300);
+        main->OnIdleUpdateCmdUI();
+        for (QMenu* view : main->GetMenus(FrameKind::Cues)) {
+            if (view->title() != "&View") continue;
+            main->menuBar()->setActiveAction(view->menuAction());
+            QTest::qWait(150);
+            for (QAction* item : view->actions()) {
+                if (item->menu() == nullptr || item->text() != "C&ue Status") continue;
+                view->setActiveAction(item);
+                QTest::keyClick(view, Qt::Key_Right);
+                QTest::qWait(300);
+                ok &= SnapScreen(main, view->geometry().united(item->menu()->geometry()),
+                                 folder.filePath("menu-view-cue-status.png"));
+                item->menu()->hide();
+            }
+            view->hide();
+            main->menuBar()->setActiveAction(nullptr);
+        }
+        cues->Panic();
         // The Tool Box floating beside the cue list.
         main->FloatToolBox();
         if (CEffectsToolBar* box = main->GetToolBox()) {

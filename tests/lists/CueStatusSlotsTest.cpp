@@ -1,9 +1,6 @@
 // The cue status slots and the Cue Status window list they build.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QMenu>
-
 #include "CuesDocFixture.h"
 
 namespace liststest {
@@ -91,39 +88,34 @@ TEST_F(CueStatusSlotsTest, TheTitleIsTheCaptionOfTheViewsFrame) {
     EXPECT_FALSE(table.GetViewTitle(2, title));
 }
 
-std::vector<std::string> Texts(QMenu& menu) {
-    std::vector<std::string> out;
-    for (QAction* action : menu.actions()) out.push_back(action->text().toStdString());
-    return out;
-}
-
-TEST_F(CueStatusSlotsTest, TheMenuListsTheWindowsByTheirCaptionsInPlaceOfTheOldItems) {
-    constexpr plat::UINT kFirst = 33500;
-    QMenu menu;
-    menu.addAction("&Cue Status")->setProperty("kivCommandId", 33499u);
-    menu.addAction("old one")->setProperty("kivCommandId", kFirst);
-    menu.addAction("old two")->setProperty("kivCommandId", kFirst + 1);
-    menu.addAction("After")->setProperty("kivCommandId", 34000u);
+TEST_F(CueStatusSlotsTest, TheWindowListNamesTheWindowsByTheirCaptionsUpToTheFirstWithout) {
+    constexpr plat::UINT kFirst = 32784;
     for (int i = 1; i <= 11; ++i) table.AddView(View("Status " + std::to_string(i)));
     frames[1]->SetWindowText("Drums & Bass");
     table.AddView(View());  // a view without a caption ends the list
+    table.AddView(View("After the gap"));
 
-    EXPECT_EQ(table.BuildMenu(&menu, kFirst, nullptr), 13);
-    const std::vector<std::string> texts = Texts(menu);
-    ASSERT_EQ(texts.size(), 13u);
-    EXPECT_EQ(texts[0], "&Cue Status");
-    EXPECT_EQ(texts[1], "&1 Status 1");
-    EXPECT_EQ(texts[2], "&2 Drums && Bass");
-    EXPECT_EQ(texts[10], "&0 Status 10");
-    EXPECT_EQ(texts[11], "&1 Status 11");
-    EXPECT_EQ(texts[12], "After");
-    EXPECT_EQ(menu.actions()[11]->property("kivCommandId").toUInt(), kFirst + 10);
+    const std::vector<plat::RunTimeItem> items = table.MenuItems(kFirst);
+    struct Case {
+        size_t index;
+        const char* text;
+    };
+    const Case cases[] = {{0, "&1 Status 1"},  {1, "&2 Drums && Bass"}, {8, "&9 Status 9"},
+                          {9, "&0 Status 10"}, {10, "&1 Status 11"}};
+    ASSERT_EQ(items.size(), 11u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(items[c.index].text, c.text) << c.index;
+        EXPECT_EQ(items[c.index].id, kFirst + plat::UINT(c.index)) << c.index;
+        EXPECT_TRUE(items[c.index].enabled);
+        EXPECT_EQ(items[c.index].check, -1) << "the list carries no check marks";
+    }
 
-    // Built again with fewer windows: the old items all go.
-    CCueStatusSlots fewer;
-    fewer.AddView(views[4].get());
-    EXPECT_EQ(fewer.BuildMenu(&menu, kFirst, nullptr), 3);
-    EXPECT_EQ(Texts(menu), (std::vector<std::string>{"&Cue Status", "&1 Status 5", "After"}));
+    // Sixteen windows at most, and none without slots.
+    CCueStatusSlots full;
+    for (int i = 1; i <= 17; ++i) full.AddView(View("W" + std::to_string(i)));
+    EXPECT_EQ(full.MenuItems(kFirst).size(), size_t(CCueStatusSlots::kMenuItems));
+    EXPECT_EQ(full.MenuItems(kFirst).back().id, kFirst + 15);
+    EXPECT_TRUE(CCueStatusSlots().MenuItems(kFirst).empty());
 }
 
 }  // namespace
