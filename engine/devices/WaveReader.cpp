@@ -3,7 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include "engine/devices/WaveStream.h"
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
 
@@ -46,22 +45,22 @@ void CWaveReader::Start() {
     }
 }
 
-void CWaveReader::Submit(const std::shared_ptr<CWaveStream>& stream) {
-    if (!stream) return;
+void CWaveReader::Submit(const std::shared_ptr<CReaderJob>& job) {
+    if (!job) return;
     // 0: idle, 1: queued or being served, 2: to be served again afterwards.
-    int state = stream->m_nScheduled.load();
+    int state = job->m_nScheduled.load();
     for (;;) {
         if (state == 2) return;
         if (state == 1) {
-            if (stream->m_nScheduled.compare_exchange_weak(state, 2)) return;
+            if (job->m_nScheduled.compare_exchange_weak(state, 2)) return;
             continue;
         }
-        if (stream->m_nScheduled.compare_exchange_weak(state, 1)) break;
+        if (job->m_nScheduled.compare_exchange_weak(state, 1)) break;
     }
     {
         std::lock_guard lock(m_mutex);
         Start();
-        m_queue.push_back(stream);
+        m_queue.push_back(job);
     }
     m_wake.notify_one();
 }
@@ -74,18 +73,18 @@ void CWaveReader::Work(int index) {
     for (;;) {
         m_wake.wait(lock, [this] { return m_bStop || !m_queue.empty(); });
         if (m_bStop) return;
-        std::shared_ptr<CWaveStream> stream = std::move(m_queue.front());
+        std::shared_ptr<CReaderJob> job = std::move(m_queue.front());
         m_queue.pop_front();
         ++m_nServing;
         lock.unlock();
         for (;;) {
-            stream->Serve();
+            job->Serve();
             // Marked again while it was served: serve it once more.
             int expected = 1;
-            if (stream->m_nScheduled.compare_exchange_strong(expected, 0)) break;
-            stream->m_nScheduled.store(1);
+            if (job->m_nScheduled.compare_exchange_strong(expected, 0)) break;
+            job->m_nScheduled.store(1);
         }
-        stream.reset();  // a cancelled cue's buffers go here, off the caller's thread
+        job.reset();  // a cancelled cue's buffers go here, off the caller's thread
         lock.lock();
         --m_nServing;
         m_idle.notify_all();

@@ -1,15 +1,17 @@
 #pragma once
-// The wave cues' reader service, in the shape of a disk butler: a few named
-// reader threads take the streams that need work (a new cue to prepare, a
-// consumed region to fill) from one queue, so every file read happens on
-// them and never on the user-interface thread or under the effect timer
-// service's lock. Several threads serve the queue, so one file that stalls
-// (a slow network share, a sleeping disk) holds up only its own cue.
+// The reader service of the media cues, in the shape of a disk butler: a few
+// named reader threads take the jobs that need work (a wave cue to prepare,
+// a consumed region of its ring to fill, a MIDI file to read) from one
+// queue, so every file read happens on them and never on the user-interface
+// thread or under the effect timer service's lock. Several threads serve the
+// queue, so one file that stalls (a slow network share, a sleeping disk)
+// holds up only its own cue.
 //
-// Threads: Submit is safe from any thread and never waits for a read. A
-// stream is served by one reader thread at a time; a stream submitted while
-// it is being served is served again afterwards. The threads start with the
-// first Submit and are joined when the process ends.
+// Threads: Submit is safe from any thread and never waits for a read. A job
+// is served by one reader thread at a time; a job submitted while it is
+// being served is served again afterwards. The threads start with the first
+// Submit and are joined when the process ends.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,7 +21,17 @@
 #include <thread>
 #include <vector>
 
-class CWaveStream;
+// What a reader thread does for one cue. The reader service keeps a job
+// alive while it is queued or served, so its owner may let go at any time.
+class CReaderJob {
+public:
+    virtual ~CReaderJob() = default;
+    // Reader thread: everything the job was submitted for since it was last served.
+    virtual void Serve() = 0;
+
+    // The reader service's mark that the job is queued or being served.
+    std::atomic<int> m_nScheduled{0};
+};
 
 class CWaveReader {
 public:
@@ -30,7 +42,7 @@ public:
     CWaveReader(const CWaveReader&) = delete;
     CWaveReader& operator=(const CWaveReader&) = delete;
 
-    void Submit(const std::shared_ptr<CWaveStream>& stream);
+    void Submit(const std::shared_ptr<CReaderJob>& job);
     // Until nothing is queued and every reader thread is idle, or held (see
     // Held). For tests, which step time by hand.
     void WaitIdle();
@@ -58,7 +70,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<std::shared_ptr<CWaveStream>> m_queue;
+    std::deque<std::shared_ptr<CReaderJob>> m_queue;
     int m_nServing = 0;
     int m_nHeld = 0;
     bool m_bStop = false;

@@ -27,12 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/devices/WaveReader.h"
 #include "platform/audio/Buffer.h"
 #include "platform/audio/WaveFormat.h"
 #include "platform/core/RiffFile.h"
 #include "platform/core/Types.h"
 
-class CWaveStream {
+class CWaveStream : public CReaderJob {
 public:
     enum Status { OPENING, PREPARED, FAILED };
 
@@ -63,7 +64,7 @@ public:
     CWaveStream& operator=(const CWaveStream&) = delete;
 
     // Reader thread: prepares a new stream, then fills what was consumed.
-    void Serve();
+    void Serve() override;
     // Set before the stream is first submitted: run on the reader thread
     // once the stream is prepared (or has failed), under the effect timer
     // service's lock, unless the cue let go of the stream meanwhile (Cancel
@@ -104,9 +105,6 @@ public:
     // The cue let go: nothing more is read or written.
     void Cancel();
     bool IsCancelled() const { return m_bCancelled.load(); }
-
-    // The reader service's mark that the stream is queued or being served.
-    std::atomic<int> m_nScheduled{0};
 
 private:
     struct Segment {

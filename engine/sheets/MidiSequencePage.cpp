@@ -25,8 +25,7 @@ public:
     }
     ~Window() override { DestroyWindow(); }
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override {
-        const bool preview =
-            page_->m_preview.Names(lParam);
+        const bool preview = page_->m_preview.Names(lParam);
         if (msg == WM_EFFECT_RELEASED) {
             if (preview) page_->OnCopyReleased(wParam);
             return 0;
@@ -148,11 +147,7 @@ void CMidiSequencePage::OnPlay() {
     m_preview.Lend(copy, m_pWindow->GetSafeHwnd());
     ShowPlay(false);
     if (copy->Cue() != 1) {
-        const std::string why = copy->GetLastError();
-        EndPreview();
-        plat::MessageBox(why.empty() ? "The sequence cannot be played."
-                                     : "The sequence cannot be played: " + why,
-                         "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        CannotPlay();
         return;
     }
     // No group with a MIDI port: nothing sounds, nothing to wait for.
@@ -169,7 +164,21 @@ void CMidiSequencePage::OnTrackDone() {
 }
 
 void CMidiSequencePage::OnCopyReleased(plat::WPARAM reason) {
+    // A file that cannot be read fails the copy once its reader is done,
+    // after the click.
+    if (reason == RELEASE_STOPPED && m_preview && m_preview.Get()->m_bError) {
+        CannotPlay();
+        return;
+    }
     if (reason != 0) EndPreview();
+}
+
+void CMidiSequencePage::CannotPlay() {
+    const std::string why = m_preview ? m_preview.Get()->GetLastError() : std::string();
+    EndPreview();
+    plat::MessageBox(
+        why.empty() ? "The sequence cannot be played." : "The sequence cannot be played: " + why,
+        "KIV", plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void CMidiSequencePage::EndPreview() {

@@ -47,6 +47,8 @@ private:
     void OnTrackDone();
     // Ends a preview still running and gives the copy its own windows back.
     void EndPreview();
+    // Ends the preview and tells the operator why the copy cannot play.
+    void CannotPlay();
     void ShowPlay(bool play);
 
     CEffectProperty* m_pSheet = nullptr;

@@ -18,6 +18,7 @@
 #include "engine/devices/MidiPortList.h"
 #include "engine/devices/MidiSequenceEffect.h"
 #include "engine/devices/MscEffect.h"
+#include "engine/devices/WaveReader.h"
 #include "platform/midi/LoopbackPorts.h"
 #include "platform/midi/MidiPorts.h"
 #include "support/EngineAtRest.h"
@@ -109,12 +110,20 @@ protected:
         if (e) e->m_strCommand = text;
         return e;
     }
-    // Cue and play through the list, as a GO does.
+    // Cue and play through the list, as a GO does. The reader is given its
+    // time between the two, as between a cue and its GO in a show.
     void Go(CEffect* e) {
         const int i = list->GetIndex(e);
         ASSERT_GE(i, 0);
         ASSERT_EQ(list->Cue(i), 1);
+        Read();
         ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+    }
+    // Lets the reader threads finish the files they were given and the cues
+    // hear of it.
+    void Read() {
+        CWaveReader::Instance().WaitIdle();
+        harness.Pump();
     }
     // The clock time of the players' next tick, in microseconds.
     std::uint64_t NextTickUs() { return (harness.Clock().Now64() / 10 + 1) * 10000; }

@@ -10,10 +10,12 @@
 #include "engine/core/StopEffect.h"
 #include "engine/devices/MidiPlayer.h"
 #include "tests/devices/MidiCueFixture.h"
+#include "tests/devices/ReaderGate.h"
 
 namespace {
 
 using namespace miditest;
+using namespace readertest;
 
 bool SentAny(const std::vector<Sent>& sent, const Bytes& bytes) {
     return std::any_of(sent.begin(), sent.end(), [&](const Sent& s) { return s.bytes == bytes; });
@@ -198,6 +200,7 @@ TEST_F(MidiCueTest, ASeekMovesEveryTrackAndPlayWhilePlayingStartsFromTheTop) {
     const int i = list->GetIndex(seq);
     // Sought while cued, as the time-code schedule does: it starts at 20 ms.
     ASSERT_EQ(list->Cue(i), 1);
+    Read();
     seq->Seek(SEEK_BEGIN, 0);
     seq->Seek(SEEK_PERCENT, 50);
     EXPECT_EQ(seq->GetPosition(), 30);
@@ -235,6 +238,8 @@ TEST_F(MidiCueTest, ATimeCodeGotoCuesLocatesAndPlaysOrHoldsASequence) {
         seq->Goto(20, keepRunning);
         EXPECT_EQ(seq->GetState(), keepRunning ? STATE_PLAYING : STATE_PAUSED);
         EXPECT_EQ(seq->GetPosition(), 20);
+        Read();
+        EXPECT_EQ(seq->GetPosition(), 20);
         const std::uint64_t t = NextTickUs();
         harness.Advance(20);
         if (keepRunning)
@@ -267,7 +272,9 @@ TEST_F(MidiCueTest, AMissingOrMalformedFileFailsTheCueAndTheIntegrityCheck) {
         seq->m_strFilePath = c.path;
         EXPECT_EQ(seq->IntegrityCheck(), 0);
         EXPECT_EQ(seq->m_bError, 1);
-        EXPECT_EQ(seq->Cue(), 0);
+        // Read on a reader thread: the cue fails once it is done.
+        EXPECT_EQ(seq->Cue(), 1);
+        Read();
         EXPECT_EQ(seq->m_bError, 1);
         EXPECT_FALSE(seq->GetLastError().empty());
         EXPECT_EQ(seq->GetState(), STATE_IDLE);
@@ -282,6 +289,7 @@ TEST_F(MidiCueTest, AMissingOrMalformedFileFailsTheCueAndTheIntegrityCheck) {
     EXPECT_EQ(seq->GetLength(), 60);
     EXPECT_EQ(seq->m_bError, 0);
     EXPECT_EQ(seq->Cue(), 1);
+    Read();
     EXPECT_NE(seq->GetTrack(1), nullptr);
 }
 
@@ -290,6 +298,165 @@ TEST_F(MidiCueTest, ASequenceWithoutAnyPortCuesButCannotPlay) {
     EXPECT_EQ(seq->Cue(), 1);
     EXPECT_EQ(seq->Play(PLAY_MANUAL), 0);
     EXPECT_EQ(seq->m_bError, 1);
+}
+
+// The file is read on a reader thread when the cue is cued. What is asked of
+// the cue before the read is done (held here by a gate) is done once it is:
+// a GO starts it at once, a scrub places it, a pause holds it, a stop ends
+// it for good.
+struct EarlyCase {
+    const char* name;
+    enum What { GO, SCRUB_THEN_GO, PAUSE, STOP } what;
+    int stateWhileReading;
+    int stateOnceRead;
+    Bytes firstSent;  // empty: nothing is sent
+};
+
+class MidiSequenceReadTest : public MidiCueTest, public ::testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(MidiSequenceReadTest, WhatIsAskedBeforeTheFileIsReadIsDoneOnceItIs) {
+    const EarlyCase& c = GetParam();
+    CMidiSequenceEffect* seq = AddSequence(kTune, {1, 3});
+    ASSERT_NE(seq, nullptr);
+    Gate gate(seq->m_strFilePath);
+    std::mutex mutex;
+    std::vector<std::string> readers;
+    ScopedReadHook hook([&](const std::string& path) {
+        {
+            std::lock_guard lock(mutex);
+            readers.push_back(ThisThreadName());
+        }
+        gate.Pass(path);
+    });
+    const int i = list->GetIndex(seq);
+    ASSERT_EQ(list->Cue(i), 1);
+    gate.WaitHeld();
+    EXPECT_TRUE(seq->IsReading());
+    EXPECT_EQ(seq->GetLength(), 0) << "not known before the file is read";
+    switch (c.what) {
+        case EarlyCase::GO:
+            ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+            break;
+        case EarlyCase::SCRUB_THEN_GO:
+            ASSERT_EQ(seq->Seek(SEEK_BEGIN, 0), 1);
+            ASSERT_EQ(seq->Seek(SEEK_ABSOLUTE, 20), 1);
+            ASSERT_EQ(seq->Seek(SEEK_END_SCRUB, 0), 1);
+            EXPECT_EQ(seq->GetPosition(), 20);
+            ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+            break;
+        case EarlyCase::PAUSE:
+            ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+            harness.Advance(30);
+            ASSERT_EQ(seq->Pause(), 1);
+            EXPECT_EQ(seq->GetPosition(), 0) << "nothing sounded yet";
+            break;
+        case EarlyCase::STOP:
+            ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+            ASSERT_EQ(list->Stop(i), 1);
+            break;
+    }
+    EXPECT_EQ(seq->GetState(), c.stateWhileReading);
+    harness.Advance(50);
+    EXPECT_TRUE(Port(0).Sent().empty());
+
+    gate.Open();
+    Read();
+    EXPECT_FALSE(seq->IsReading());
+    EXPECT_EQ(seq->GetState(), c.stateOnceRead);
+    const std::uint64_t t = NextTickUs();
+    harness.Advance(20);
+    for (int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        if (c.firstSent.empty()) {
+            EXPECT_TRUE(Port(port).Sent().empty());
+        } else {
+            ASSERT_FALSE(Port(port).Sent().empty());
+            EXPECT_EQ(Port(port).Sent()[0], (Sent{t, c.firstSent}));
+        }
+    }
+    if (c.what == EarlyCase::STOP) {
+        EXPECT_EQ(seq->GetTrack(1), nullptr);
+        EXPECT_EQ(Releases(seq), std::vector<plat::WPARAM>{RELEASE_STOPPED});
+    } else {
+        EXPECT_EQ(seq->GetLength(), 60);
+        EXPECT_NE(seq->GetTrack(1), nullptr);
+    }
+    if (c.what == EarlyCase::PAUSE) {
+        ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+        const std::uint64_t resumed = NextTickUs();
+        harness.Advance(20);
+        ASSERT_FALSE(Port(0).Sent().empty());
+        EXPECT_EQ(Port(0).Sent()[0], (Sent{resumed, {0x90, 0x3C, 0x64}}));
+    }
+    harness.Advance(200);
+    if (c.what != EarlyCase::STOP) {
+        EXPECT_EQ(Releases(seq), std::vector<plat::WPARAM>{RELEASE_FINISHED});
+    }
+    EXPECT_EQ(seq->GetState(), STATE_IDLE);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(readers.size(), 1u) << "read once";
+    EXPECT_EQ(readers[0].rfind("kiv-reader-", 0), 0u) << readers[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheRead, MidiSequenceReadTest,
+    ::testing::Values(
+        EarlyCase{"Go", EarlyCase::GO, STATE_PLAYING, STATE_PLAYING, {0x90, 0x3C, 0x64}},
+        EarlyCase{"ScrubThenGo",
+                  EarlyCase::SCRUB_THEN_GO,
+                  STATE_PLAYING,
+                  STATE_PLAYING,
+                  {0x90, 0x3E, 0x64}},
+        EarlyCase{"Pause", EarlyCase::PAUSE, STATE_PAUSED, STATE_PAUSED, {}},
+        EarlyCase{"Stop", EarlyCase::STOP, STATE_IDLE, STATE_IDLE, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A GO on a cue whose file turns out unreadable: the cue fails with the
+// reason once the reader is done, is released as stopped, chains nothing
+// and says so in a notice, never in a box.
+TEST_F(MidiCueTest, AFileThatCannotBeReadFailsTheCueGoneBeforeTheRead) {
+    CMidiSequenceEffect* seq = AddSequence(kTune);
+    ASSERT_NE(Add<CEffect>(EFFECT_AUTOFOLLOW), nullptr);
+    CMidiCommandEffect* follower = AddCommand("C005");
+    ASSERT_TRUE(seq && follower);
+    seq->m_strFilePath = File("bad.mid", {'M', 'T', 'h', 'd', 0, 0});
+    ShownMessages shown;
+    const int i = list->GetIndex(seq);
+    ASSERT_EQ(list->Cue(i), 1);
+    ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+    Read();
+    EXPECT_EQ(seq->GetState(), STATE_IDLE);
+    EXPECT_EQ(seq->m_bError, 1);
+    EXPECT_FALSE(seq->GetLastError().empty());
+    EXPECT_EQ(Releases(seq), std::vector<plat::WPARAM>{RELEASE_STOPPED});
+    harness.Advance(100);
+    EXPECT_TRUE(Port(0).Sent().empty()) << "the autofollow did not chain";
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_NE(shown.texts[0].find("bad.mid"), std::string::npos) << shown.texts[0];
+    EXPECT_NE(shown.texts[0].find(seq->GetLastError()), std::string::npos) << shown.texts[0];
+}
+
+// A cue deleted while its file is being read: the reader finishes on its
+// own copy and its notice reaches nothing (the sanitizer builds watch).
+TEST_F(MidiCueTest, ACueDeletedWhileItsFileIsReadLeavesTheReaderNothingToReach) {
+    for (bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        CMidiSequenceEffect* seq = AddSequence(kTune);
+        ASSERT_NE(seq, nullptr);
+        Gate gate(seq->m_strFilePath);
+        CWaveReader::SetReadHook([&](const std::string& path) { gate.Pass(path); });
+        const int i = list->GetIndex(seq);
+        ASSERT_EQ(list->Cue(i), 1);
+        if (playing) {
+            ASSERT_EQ(list->Play(i, PLAY_MANUAL), 1);
+        }
+        gate.WaitHeld();
+        ASSERT_EQ(list->RemoveEffect(i), 1);
+        gate.Open();
+        Read();
+        harness.Advance(100);
+        EXPECT_TRUE(Port(0).Sent().empty());
+    }
 }
 
 }  // namespace

@@ -15,92 +15,15 @@
 #include "engine/core/FadeEffect.h"
 #include "engine/core/WaitEffect.h"
 #include "platform/core/MessageBox.h"
+#include "tests/devices/ReaderGate.h"
 
 namespace wavetest {
 namespace {
 
+using namespace readertest;
+
 constexpr size_t Frames(int ms) {
     return size_t(ms) * kRate / 1000;
-}
-
-// A read hook for the test's lifetime.
-class ScopedReadHook {
-public:
-    explicit ScopedReadHook(CWaveReader::ReadHook hook) {
-        CWaveReader::SetReadHook(std::move(hook));
-    }
-    ~ScopedReadHook() { CWaveReader::SetReadHook(nullptr); }
-};
-
-// Holds every read of one file until opened; opens when it goes, and lets
-// the held reader finish, so a failed test never leaves a reader stuck.
-class Gate {
-public:
-    explicit Gate(std::string path) : path_(std::move(path)) {}
-    ~Gate() {
-        Open();
-        CWaveReader::Instance().WaitIdle();
-        CWaveReader::SetReadHook(nullptr);
-    }
-    void Pass(const std::string& path) {
-        if (path != path_) return;
-        CWaveReader::Held held;
-        std::unique_lock lock(mutex_);
-        ++held_;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return opened_; });
-    }
-    void Open() {
-        {
-            std::lock_guard lock(mutex_);
-            opened_ = true;
-        }
-        changed_.notify_all();
-    }
-    // Until a reader is held here.
-    void WaitHeld() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_ > 0; });
-    }
-
-private:
-    const std::string path_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool opened_ = false;
-    int held_ = 0;
-};
-
-// Collects the notices shown while a show runs, and any message box, of
-// which there must be none: a box would hold the next GO.
-class ShownMessages {
-public:
-    ShownMessages() {
-        previous_ = plat::SetMessageBoxHandler(
-            [this](const std::string& text, const std::string&, plat::UINT) {
-                boxes.push_back(text);
-                return plat::IDOK;
-            });
-        previousNotice_ =
-            plat::SetNoticeHandler([this](const std::string& text) { texts.push_back(text); });
-    }
-    ~ShownMessages() {
-        plat::SetMessageBoxHandler(previous_);
-        plat::SetNoticeHandler(previousNotice_);
-        EXPECT_TRUE(boxes.empty()) << boxes.front();
-    }
-    std::vector<std::string> texts;
-    std::vector<std::string> boxes;
-
-private:
-    plat::MessageBoxHandler previous_;
-    plat::NoticeHandler previousNotice_;
-};
-
-std::string ThisThreadName() {
-    char name[32] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    return name;
 }
 
 TEST_F(WaveCueTest, EveryReadOfAFileHappensOnAReaderThread) {

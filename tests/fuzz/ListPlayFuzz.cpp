@@ -126,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto step = [&] {
         CWaveReader::Instance().WaitIdle();
+        harness.Pump();  // a MIDI sequence cue starts once its file is read
         harness.Advance(kStepMs);
         CWaveReader::Instance().WaitIdle();
         for (auto& [id, device] : opened) {

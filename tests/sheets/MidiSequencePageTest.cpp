@@ -122,6 +122,7 @@ TEST_F(MidiSequencePageTest, ThePreviewPlaysTheCopyUntilItEndsOrIsStopped) {
     EXPECT_FALSE(page.StopButton()->isHidden());
     EXPECT_EQ(Copy().GetState(), STATE_PLAYING);
     EXPECT_EQ(sequence->GetState(), STATE_IDLE) << "the cue itself stays as it was";
+    Read();  // the copy starts once its file is read
     harness.Advance(200);
     harness.Pump();
     EXPECT_EQ(Port(0).Sent().size(), 4u) << "two notes on, two off";
@@ -146,6 +147,8 @@ TEST_F(MidiSequencePageTest, AFileThatCannotBePlayedSaysWhy) {
     boxes.Answer(plat::IDOK);
     Type(page, harness.TempPath("missing.mid"));
     page.PlayButton()->click();
+    // The file is read after the click: the reason comes when the reader is done.
+    Read();
     ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(boxes.AskedBoxes()[0].text.rfind("The sequence cannot be played", 0), 0u);
     EXPECT_FALSE(page.PlayButton()->isHidden());
