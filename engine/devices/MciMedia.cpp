@@ -4,12 +4,17 @@
 #include <memory>
 
 #include "engine/core/EffectEngine.h"
+#include "engine/core/EffectTimer.h"
 #include "engine/devices/MidiFile.h"
 #include "engine/devices/MidiPlayer.h"
+#include "engine/devices/SoundDeviceList.h"
 #include "engine/devices/WaveFile.h"
+#include "engine/devices/WaveReader.h"
+#include "engine/devices/WaveStream.h"
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Device.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/mci/MciDriver.h"
 #include "platform/mci/MciErrors.h"
 
@@ -67,14 +72,33 @@ CMidiPlayer* FirstMidiPlayer() {
 // ---------------------------------------------------------------------------
 // waveaudio
 
+// Only the header is read on the calling thread. The sound streams through
+// the wave cues' reader threads into a ring buffer, as a wave cue's does: a
+// stream is prepared (its first ringful read) when the file is opened and
+// when it is sought, so a play from there starts at once; a play from
+// anywhere else asks for a new stream and starts as soon as its first
+// ringful is read. A refill timer of the effect timer service tells the
+// stream what the device consumed, and starts a play that waits for its
+// stream.
+//
+// Threads: the driver's calls come on the user-interface thread, the refill
+// round on the effect timer service's thread; what both touch is guarded by
+// the service's lock, which no file read ever holds.
 class WaveAudioDriver : public Driver {
 public:
+    ~WaveAudioDriver() override {
+        plat::ScopedLock guard(GetEffectTimerLock());
+        DropStream();
+    }
+
     MCIERROR Load(const std::string& path) {
         plat::RiffFile* file = nullptr;
         plat::audio::WaveFormat* format = nullptr;
         plat::ChunkInfo riff;
-        if (OpenWaveFile(path, file, format, riff) != WAVE_OK)
+        if (const WaveFileError rc = OpenWaveFile(path, file, format, riff); rc != WAVE_OK) {
+            plat::log::Warn("waveaudio: cannot open " + path + ": " + WaveFileErrorText(rc));
             return plat::mci::MCIERR_INVALID_FILE;
+        }
         struct Closer {
             plat::RiffFile*& f;
             plat::audio::WaveFormat*& w;
@@ -84,87 +108,110 @@ public:
         if (!format_.IsSupported()) return plat::mci::MCIERR_INVALID_FILE;
         plat::ChunkInfo data;
         if (FindWaveData(file, data, riff) != 0) return plat::mci::MCIERR_INVALID_FILE;
-        const plat::DWORD bytes = data.size - data.size % format_.blockAlign;
-        frames_ = bytes / format_.blockAlign;
-        if (bytes == 0) return 0;  // a file without sound: length 0, nothing to play
-
-        plat::audio::Device* device = MciSoundOutput();
-        if (!device) return plat::mci::MCIERR_DEVICE_NOT_INSTALLED;
-        std::unique_ptr<plat::audio::Buffer> buffer;
-        if (plat::audio::Failed(device->CreateBuffer(format_, bytes, &buffer)))
-            return plat::mci::MCIERR_OUT_OF_MEMORY;
-        void* p = nullptr;
-        plat::DWORD n = 0;
-        if (plat::audio::Failed(buffer->Lock(0, bytes, &p, &n))) return plat::mci::MCIERR_HARDWARE;
-        plat::UINT read = 0;
-        bool failed = false;
-        ReadWaveData(file, n, p, data, read, &failed);
-        buffer->Unlock(p, n);
-        if (failed || read != n) return plat::mci::MCIERR_INVALID_FILE;
-        buffer->PrepareConverter();
-        buffer_ = std::move(buffer);
+        frames_ = data.size / format_.blockAlign;
+        path_ = path;
+        if (frames_ == 0) return 0;  // a file without sound: length 0, nothing to play
+        if (!MciSoundOutput()) return plat::mci::MCIERR_DEVICE_NOT_INSTALLED;
+        plat::ScopedLock guard(GetEffectTimerLock());
+        OpenStream(0);
         return 0;
     }
 
     Ticks GetLength() const override { return TicksOf(frames_); }
 
     MCIERROR Play(Ticks from, Ticks to) override {
-        if (!buffer_) return plat::mci::MCIERR_HARDWARE;
-        // A resume goes on where the stop's fade left the buffer, without a
+        if (frames_ == 0) return plat::mci::MCIERR_HARDWARE;
+        // Looked up here, on the user-interface thread: it may open the output.
+        plat::audio::Device* device = MciSoundOutput();
+        if (!device) return plat::mci::MCIERR_DEVICE_NOT_INSTALLED;
+        plat::ScopedLock guard(GetEffectTimerLock());
+        // A resume goes on where the stop's fade left the ring, without a
         // jump; any other start is placed.
-        const bool resume = !playing_ && held_ < 0 && from == GetPosition();
-        buffer_->Stop();
-        if (!resume &&
-            plat::audio::Failed(buffer_->SetCurrentPosition(FrameOf(from) * format_.blockAlign)))
-            return plat::mci::MCIERR_HARDWARE;
-        if (plat::audio::Failed(buffer_->Play(false))) return plat::mci::MCIERR_HARDWARE;
+        const bool resume = !playing_ && held_ < 0 && buffer_ && from == PositionNow();
+        if (!resume) {
+            const plat::DWORD frame = FrameOf(from);
+            // The stream prepared at the open or the last seek serves a play
+            // from there; any other play needs a stream of its own.
+            if (!stream_ || buffer_ || streamFrame_ != frame) {
+                OpenStream(frame);
+            } else if (stream_->GetStatus() == CWaveStream::FAILED) {
+                plat::log::Warn("waveaudio: cannot read " + path_);
+                return plat::mci::MCIERR_INVALID_FILE;
+            }
+            device_ = device;
+        }
         playing_ = true;
         to_ = to;
         held_ = -1;
+        failed_ = false;
+        // Not read yet: the refill round starts it once it is, or fails it.
+        startPending_ = !StartRing();
+        NewTimer();
         return 0;
     }
 
     MCIERROR Stop() override {
+        plat::ScopedLock guard(GetEffectTimerLock());
         if (!playing_) return 0;
-        buffer_->Stop();
+        timer_.reset();
         playing_ = false;
+        if (buffer_) {
+            buffer_->Stop();  // its position holds: Play from GetPosition() goes on
+        } else {
+            held_ = TicksOf(streamFrame_);  // stopped before it started
+        }
+        startPending_ = false;
         return 0;
     }
 
     Ticks GetPosition() const override {
-        if (held_ >= 0 || !buffer_) return std::max<Ticks>(held_, 0);
-        plat::DWORD play = 0;
-        plat::DWORD write = 0;
-        if (plat::audio::Failed(buffer_->GetCurrentPosition(&play, &write))) return 0;
-        return std::min(TicksOf(play / format_.blockAlign), to_);
+        plat::ScopedLock guard(GetEffectTimerLock());
+        return PositionNow();
     }
 
     MCIERROR Seek(Ticks to) override {
+        plat::ScopedLock guard(GetEffectTimerLock());
         held_ = to;
+        // The next play most likely starts here: its ringful is read now.
+        if (frames_ > 0 && !playing_ && (!stream_ || buffer_ || streamFrame_ != FrameOf(to)))
+            OpenStream(FrameOf(to));
         return 0;
     }
 
+    void WaitIdle() override { CWaveReader::Instance().WaitIdle(); }
+
     Run Poll() override {
+        plat::ScopedLock guard(GetEffectTimerLock());
         if (!playing_) return Run::Halted;
+        if (failed_) {
+            plat::log::Warn("waveaudio: cannot read " + path_);
+            Halt(TicksOf(streamFrame_));
+            return Run::Failed;
+        }
+        if (!buffer_) return Run::Playing;  // waiting for its first ringful
         plat::DWORD status = 0;
         buffer_->GetStatus(&status);
         if (status & plat::audio::DSBSTATUS_BUFFERLOST) {
-            held_ = GetPosition();
-            buffer_->Stop();
-            playing_ = false;
+            Halt(PositionNow());
             return Run::Failed;
         }
-        // A buffer played without looping stops by itself at its end.
-        if (!(status & plat::audio::DSBSTATUS_PLAYING) || GetPosition() >= to_) {
-            buffer_->Stop();
-            playing_ = false;
-            held_ = to_;
-            return Run::Ended;
+        if (playedOut_ || PositionNow() >= to_) {
+            // A read error broke the sound off: that is no end.
+            const bool broken = stream_->HasReadError();
+            if (broken) plat::log::Warn("waveaudio: read error in " + path_);
+            Halt(broken ? PositionNow() : to_);
+            return broken ? Run::Failed : Run::Ended;
         }
         return Run::Playing;
     }
 
 private:
+    static void TimerCallback(int, int, void* owner) {
+        static_cast<WaveAudioDriver*>(owner)->Tick();
+    }
+
+    // Under the service lock, from here on.
+
     Ticks TicksOf(plat::DWORD frames) const {
         return format_.samplesPerSec
                    ? Ticks(frames) * plat::mci::kTicksPerSecond / Ticks(format_.samplesPerSec)
@@ -175,12 +222,119 @@ private:
         return plat::DWORD(std::clamp<Ticks>(f, 0, frames_));
     }
 
+    // A fresh stream from the frame, its first ringful read on a reader thread.
+    void OpenStream(plat::DWORD frame) {
+        DropStream();
+        CWaveStream::Request request;
+        request.path = path_;
+        request.startFrame = frame;
+        request.ringSeconds = std::max(1, g_nWaveBuffers);
+        stream_ = std::make_shared<CWaveStream>(std::move(request));
+        streamFrame_ = frame;
+        CWaveReader::Instance().Submit(stream_);
+    }
+
+    void DropStream() {
+        timer_.reset();
+        if (buffer_) buffer_->Stop();
+        if (stream_) stream_->Cancel();
+        stream_.reset();
+        buffer_.reset();
+        consumed_ = 0;
+        writeOffset_ = 0;
+        playedOut_ = false;
+        startPending_ = false;
+    }
+
+    // Puts the stream's first ringful into a ring on the device and plays
+    // it, or plays the ring on from where a stop left it. False while the
+    // ringful is not read, and when it cannot play.
+    bool StartRing() {
+        if (!buffer_) {
+            if (!stream_ || stream_->GetStatus() != CWaveStream::PREPARED || !device_) return false;
+            std::unique_ptr<plat::audio::Buffer> made;
+            if (plat::audio::Failed(
+                    device_->CreateBuffer(stream_->GetFormat(), stream_->GetRingSize(), &made)))
+                return false;
+            std::shared_ptr<plat::audio::Buffer> ring(std::move(made));
+            if (!stream_->Install(ring, {ring})) return false;
+            buffer_ = std::move(ring);
+            ringSize_ = stream_->GetRingSize();
+            writeOffset_ = 0;
+            consumed_ = 0;
+            CWaveReader::Instance().Submit(stream_);  // for the converter
+        }
+        return !plat::audio::Failed(buffer_->Play(true));
+    }
+
+    void NewTimer() {
+        timer_ =
+            std::make_unique<CEffectTimer>(-1, std::max(1, g_nWaveTimer), &TimerCallback, this);
+        timer_->SetState(CEffectTimer::TIMER_RUNNING);
+    }
+
+    void Halt(Ticks held) {
+        timer_.reset();
+        if (buffer_) buffer_->Stop();
+        playing_ = false;
+        startPending_ = false;
+        held_ = held;
+    }
+
+    // The effect timer thread: a play that waits for its ringful starts, and
+    // what the device consumed goes back to the reader to be filled again.
+    void Tick() {
+        if (!stream_ || !playing_) return;
+        if (startPending_) {
+            if (stream_->GetStatus() == CWaveStream::OPENING) return;
+            startPending_ = false;
+            if (!StartRing()) {
+                failed_ = true;
+                return;
+            }
+        }
+        if (!buffer_) return;
+        plat::DWORD play = 0, write = 0;
+        if (plat::audio::Failed(buffer_->GetCurrentPosition(&play, &write))) return;
+        if (write != writeOffset_ && ringSize_ > 0) {
+            const plat::DWORD consumed = (write + ringSize_ - writeOffset_) % ringSize_;
+            if (stream_->Consumed(writeOffset_, consumed)) CWaveReader::Instance().Submit(stream_);
+            consumed_ += consumed;
+            writeOffset_ = write;
+        }
+        if (stream_->IsPlayedOut()) playedOut_ = true;
+    }
+
+    // Where the device stands: held, or the stream's start and what the
+    // device consumed of the ring since.
+    Ticks PositionNow() const {
+        if (held_ >= 0) return held_;
+        if (!buffer_) return TicksOf(streamFrame_);
+        plat::DWORD play = 0, write = 0;
+        if (plat::audio::Failed(buffer_->GetCurrentPosition(&play, &write))) return 0;
+        const plat::DWORD since = ringSize_ ? (write + ringSize_ - writeOffset_) % ringSize_ : 0;
+        const unsigned long long frames =
+            streamFrame_ + (consumed_ + since) / std::max<unsigned>(1, format_.blockAlign);
+        return std::min(TicksOf(plat::DWORD(std::min<unsigned long long>(frames, frames_))), to_);
+    }
+
+    std::string path_;
     plat::audio::WaveFormat format_;
     plat::DWORD frames_ = 0;
-    std::unique_ptr<plat::audio::Buffer> buffer_;
+    plat::audio::Device* device_ = nullptr;
+    std::shared_ptr<CWaveStream> stream_;
+    plat::DWORD streamFrame_ = 0;                  // where the stream starts in the file
+    std::shared_ptr<plat::audio::Buffer> buffer_;  // the ring, once the first ringful is in
+    plat::DWORD ringSize_ = 0;
+    plat::DWORD writeOffset_ = 0;      // the device's write cursor at the last round
+    unsigned long long consumed_ = 0;  // bytes the device consumed before it
+    std::unique_ptr<CEffectTimer> timer_;
     bool playing_ = false;
+    bool startPending_ = false;
+    bool failed_ = false;
+    bool playedOut_ = false;
     Ticks to_ = 0;
-    // Where the device stands after a seek or an end; -1 while the buffer's
+    // Where the device stands after a seek or an end; -1 while the ring's
     // own position counts (playing, or held by a stop).
     Ticks held_ = 0;
 };

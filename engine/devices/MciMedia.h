@@ -1,10 +1,10 @@
 #pragma once
 // The media device types the command strings of MCI cues drive, registered
 // with the interpreter (platform/mci) when the engine library loads:
-//   waveaudio  a PCM wave file, read whole into one sound buffer when it is
-//              opened (so nothing is read when it plays), played on the
-//              engine's first open sound output (output 1 is opened when none
-//              is);
+//   waveaudio  a PCM wave file, played on the engine's first open sound
+//              output (output 1 is opened when none is); only its header is
+//              read on the calling thread, its sound streams through the wave
+//              cues' reader threads into a ring, as a wave cue's does;
 //   sequencer  a Standard MIDI File, loaded when opened, played through the
 //              player of the engine's first open MIDI output (likewise);
 //   cdaudio    a drive or disc image of platform/cd by its letter ("d:"; the
@@ -18,7 +18,8 @@
 // the interpreter's 10 ms end watch, so it runs up to that much longer; a
 // play to the end ends exactly there.
 //
-// Threading: as platform/mci/MciDriver.h: the user-interface thread.
+// Threading: as platform/mci/MciDriver.h: the user-interface thread; the
+// waveaudio ring is refilled by the effect timer service's thread.
 #include <string>
 
 namespace plat::audio {

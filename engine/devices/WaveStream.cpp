@@ -134,6 +134,16 @@ bool CWaveStream::Position() {
     const long long loops = std::max(1, m_request.plays);
     m_length = static_cast<int>(std::min<long long>(loops * span, INT_MAX));
 
+    if (m_request.startFrame > 0 && m_segmentBytes.empty()) {
+        m_nPlaysLeft = static_cast<int>(loops - 1);
+        const auto bytes = static_cast<DWORD>(std::min<unsigned long long>(
+            static_cast<unsigned long long>(m_request.startFrame) * m_pFormat->blockAlign,
+            m_nDataSize));
+        if (m_pFile->Seek(m_nDataStart + bytes, plat::SeekOrigin::Begin) < 0) return false;
+        m_dataChunk.size = m_nDataSize - bytes;
+        m_playsLeftAtStart = m_nPlaysLeft;
+        return true;
+    }
     const long long start = std::max(0, m_request.startMs);
     const long long skipped = start / span;
     if (skipped >= loops) {

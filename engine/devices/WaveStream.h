@@ -49,6 +49,10 @@ public:
         long long segmentsMs = 0;  // total length of one pass through the segments
         int plays = 1;             // total loops, at least 1
         int startMs = 0;
+        // Above 0: the start in frames of the file instead of startMs, for a
+        // stream without segments (the command-string device places its
+        // plays to the frame).
+        long long startFrame = 0;
         // Where startMs falls inside a pass through the segments, worked out
         // by the cue from its segment list.
         bool startPastSegments = false;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/midi/LoopbackPorts.h"
 #include "platform/midi/MidiPorts.h"
 #include "support/CdImage.h"
+#include "tests/devices/ReaderGate.h"
 
 namespace wavetest {
 namespace {
@@ -481,6 +483,108 @@ TEST_F(MciTest, ARelativeFileIsFoundInTheSoundsFolderAsForWaveCues) {
     auto* mci = AddMci("open tone.wav type waveaudio alias t", "play t notify", "close t");
     ASSERT_EQ(mci->Cue(), 1);
     EXPECT_EQ(mci->GetLength(), 400);
+}
+
+// The waveaudio device reads only the header of its file when it opens it;
+// the sound streams through the reader threads a ring at a time, so a file
+// far longer than the ring plays whole, and a play from past the first ring
+// starts at its frame.
+TEST_F(MciTest, ALongWaveFileStreamsThroughTheReaderThreadsAndPlaysWhole) {
+    const Wave w = Ramp(Frames(8000));  // more than two rings
+    const std::string path = File("long.wav", w);
+    std::mutex mutex;
+    std::vector<std::string> readers;
+    readertest::ScopedReadHook hook([&](const std::string& read) {
+        if (read != path) return;
+        std::lock_guard lock(mutex);
+        readers.push_back(readertest::ThisThreadName());
+    });
+    ASSERT_EQ(plat::mci::SendString("open \"" + path + "\" type waveaudio alias snd", nullptr, 0),
+              0u);
+    std::string answer;
+    ASSERT_EQ(plat::mci::SendString("status snd length", &answer, 0), 0u);
+    EXPECT_EQ(answer, "8000") << "known from the header";
+    const auto notified = [&] {
+        harness.Pump();
+        return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
+    };
+    Readers();
+    ASSERT_EQ(plat::mci::SendString("play snd notify", nullptr, owner.GetSafeHwnd()), 0u);
+    ASSERT_TRUE(RunUntil(notified, 10000));
+    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
+              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(Sounding(RampFrames(A())), Span(0, long(w.Frames())));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_GT(readers.size(), 2u) << "read a ring at a time";
+        for (const std::string& name : readers) EXPECT_EQ(name.rfind("kiv-reader-", 0), 0u) << name;
+    }
+
+    owner.Clear();
+    ClearHeard(A());
+    ASSERT_EQ(
+        plat::mci::SendString("play snd from 5000 to 6000 notify", nullptr, owner.GetSafeHwnd()),
+        0u);
+    ASSERT_TRUE(RunUntil(notified, 3000));
+    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
+              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
+    const std::vector<long long> frames = Sounding(RampFrames(A()));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames, Span(long(Frames(5000)), frames.back() + 1));
+    // The end watch stops it within its 10 ms, and the stop fades over 5.
+    EXPECT_GE(frames.back() + 1, long(Frames(6000)));
+    EXPECT_LE(frames.back() + 1, long(Frames(6000 + 20)));
+    ASSERT_EQ(plat::mci::SendString("status snd position", &answer, 0), 0u);
+    EXPECT_EQ(answer, "6000");
+}
+
+// A wave file the waveaudio device cannot play says why: at the open when it
+// is missing or its header is wrong, and with a failure notice when its
+// sound cannot be read for a play.
+TEST_F(MciTest, AWaveFileThatCannotBePlayedSaysWhy) {
+    Wave absurd = Ramp(Frames(100));
+    absurd.rate = 838871825;
+    Wave noData = Ramp(Frames(100));
+    noData.dataChunk = false;
+    const std::string text = harness.TempPath("text.wav");
+    std::ofstream(text) << "RIFF and nothing of a wave";
+    struct Case {
+        std::string path;
+        unsigned error;
+    } cases[] = {
+        {harness.TempPath("missing.wav"), plat::mci::MCIERR_FILE_NOT_FOUND},
+        {text, plat::mci::MCIERR_INVALID_FILE},
+        {File("absurd.wav", absurd), plat::mci::MCIERR_INVALID_FILE},
+        {File("nodata.wav", noData), plat::mci::MCIERR_INVALID_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(
+            plat::mci::SendString("open \"" + c.path + "\" type waveaudio alias s", nullptr, 0),
+            c.error);
+        EXPECT_FALSE(plat::mci::GetErrorString(c.error).empty());
+        EXPECT_EQ(plat::mci::GetOpenCount(), 0);
+    }
+
+    // Gone after the open: a play from where no ringful was read fails.
+    const std::string gone = File("gone.wav", Ramp(Frames(4000)));
+    ASSERT_EQ(plat::mci::SendString("open \"" + gone + "\" type waveaudio alias g", nullptr, 0),
+              0u);
+    Readers();
+    std::filesystem::remove(gone);
+    ASSERT_EQ(plat::mci::SendString("play g from 2000 notify", nullptr, owner.GetSafeHwnd()), 0u);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            harness.Pump();
+            return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
+        },
+        1000));
+    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
+              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_FAILURE});
+    std::string mode;
+    ASSERT_EQ(plat::mci::SendString("status g mode", &mode, 0), 0u);
+    EXPECT_EQ(mode, "stopped");
+    EXPECT_TRUE(Sounding(RampFrames(A())).empty());
 }
 
 TEST_F(MciTest, TheTestOfAScriptClosesWhatItOpened) {
