@@ -24,6 +24,8 @@ void PrepareTimerThread() {
         plat::log::Info("effect timer: no real-time priority, it runs at normal priority");
 }
 
+constexpr uint64_t kNotParked = ~uint64_t{0};
+
 struct Service {
     plat::CriticalSection lock;
     std::vector<CEffectTimer*> timers;
@@ -36,7 +38,29 @@ struct Service {
     std::atomic<bool> running{false};
     std::atomic<plat::DWORD> engineTick{0};
     plat::DWORD lastTime = 0;
+    // While the timer is suspended: the time of its last tick (high half) and
+    // the engine tick then (low half), read in one piece by GetEngineTick.
+    std::atomic<uint64_t> parked{kNotParked};
 };
+
+// Any timer that the next tick must see: running, or waiting to be halted or
+// to report its expiry. Under the service lock.
+bool AnyTimerBusy(const Service& s) {
+    for (const CEffectTimer* t : s.timers) {
+        const CEffectTimer::State state = t->GetState();
+        if (state != CEffectTimer::TIMER_IDLE && state != CEffectTimer::TIMER_HALTED) return true;
+    }
+    return false;
+}
+
+// The engine tick of a suspended service: the ticks it skipped are counted
+// as if they had come, each a period after the last.
+plat::DWORD ParkedEngineTick(uint64_t parked, plat::DWORD now, int period) {
+    const auto since = static_cast<plat::DWORD>(parked >> 32);
+    const auto tick = static_cast<plat::DWORD>(parked);
+    const auto step = static_cast<plat::DWORD>(period);
+    return tick + (now - since) / step * step;
+}
 
 Service& TheService() {
     static Service* service = new Service;  // lives to the end: timers may outlive statics
@@ -53,6 +77,7 @@ CEffectTimer::CEffectTimer() : m_bServiceStart(true) {
     plat::TimeBeginPeriod(static_cast<plat::UINT>(s.period));
     if (!s.running) {
         s.lastTime = 0;
+        s.parked = kNotParked;
         // Under a manual clock the ticks run on the thread that advances it:
         // that thread is not the service's to name.
         const bool ownThread = !plat::GetClock().IsManual();
@@ -100,6 +125,9 @@ CEffectTimer::~CEffectTimer() {
     }
     if (s.instances <= 0 && s.running) {
         s.running = false;
+        // The engine tick stands still from here, where the skipped ticks took it.
+        s.engineTick = GetEngineTick();
+        s.parked = kNotParked;
         guard.Unlock();
         // Killing from inside the tick is allowed by the platform timer.
         s.timer.Kill();
@@ -119,9 +147,21 @@ void CEffectTimer::Tick() {
     } unlocker{s.lock};
     plat::DWORD now = plat::TimeGetTime();
     if (s.lastTime == 0) s.lastTime = now - static_cast<plat::DWORD>(s.period);
-    int d = static_cast<int>(now - s.lastTime);
+    // The first tick after a pause: the ticks the pause skipped, up to the
+    // Resume, count for the engine tick and for no timer, so a timer set
+    // running sees the interval it would have seen had the service ticked
+    // all along (added at once, so a reader never sees the tick go back).
+    const bool resumed = s.parked.load() != kNotParked;
+    plat::DWORD skipped = 0;
+    if (resumed) {
+        const auto period = static_cast<plat::DWORD>(s.period);
+        const auto pause = static_cast<plat::DWORD>(s.timer.ResumedAt()) - s.lastTime;
+        if (pause <= now - s.lastTime) skipped = pause / period * period;
+    }
+    int d = static_cast<int>(now - s.lastTime - skipped);
     s.lastTime = now;
-    s.engineTick.fetch_add(static_cast<plat::DWORD>(d));
+    s.engineTick.fetch_add(skipped + static_cast<plat::DWORD>(d));
+    if (resumed) s.parked = kNotParked;
 
     bool outerWalk = s.walking;
     size_t outerPosition = s.walk;
@@ -165,10 +205,25 @@ void CEffectTimer::Tick() {
     }
     s.walking = outerWalk;
     s.walk = outerPosition;
+
+    // Nothing runs: no more ticks until a timer is set running (SetState).
+    // A nested tick (a callback ticking the service) leaves it to the outer one.
+    if (!outerWalk && !AnyTimerBusy(s) && s.timer.SuspendIf([&s] { return !AnyTimerBusy(s); }))
+        s.parked = (uint64_t{s.lastTime} << 32) | s.engineTick.load();
+}
+
+void CEffectTimer::SetState(State state) {
+    m_nState.store(state);
+    if (state == TIMER_IDLE || state == TIMER_HALTED) return;
+    Service& s = TheService();
+    if (s.running) s.timer.Resume();
 }
 
 plat::DWORD GetEngineTick() {
-    return TheService().engineTick.load();
+    Service& s = TheService();
+    const uint64_t parked = s.parked.load();
+    if (parked == kNotParked) return s.engineTick.load();
+    return ParkedEngineTick(parked, plat::TimeGetTime(), s.period);
 }
 
 plat::CriticalSection& GetEffectTimerLock() {
@@ -177,6 +232,11 @@ plat::CriticalSection& GetEffectTimerLock() {
 
 bool IsEffectTimerServiceRunning() {
     return TheService().running.load();
+}
+
+bool IsEffectTimerServiceSuspended() {
+    Service& s = TheService();
+    return s.running && s.timer.IsSuspended();
 }
 
 int GetEffectTimerPeriod() {

@@ -4,6 +4,12 @@
 // (waits, restarts, fades, wave refills) create. Callbacks run on the
 // service's thread under one recursive lock, so a callback may delete its
 // own timer or others.
+//
+// While no timer runs (every one idle or halted) the service timer is
+// suspended: a program waiting for the operator takes no wake-ups. Setting a
+// timer running, paused or stopped wakes it; its ticks then fall on the same
+// grid as if it had never stopped, and the engine tick counts the time of
+// the ticks it skipped, so nothing an effect sees depends on the pause.
 #include <atomic>
 
 #include "platform/core/CriticalSection.h"
@@ -37,7 +43,7 @@ public:
 
     // The owner drives the timer through the state: TIMER_RUNNING to run or
     // resume, TIMER_PAUSE to pause, TIMER_STOP to halt without a call.
-    void SetState(State state) { m_nState.store(state); }
+    void SetState(State state);
     State GetState() const { return static_cast<State>(m_nState.load()); }
     void SetElapsed(int ms) { m_nElapsed.store(ms); }
     int GetElapsed() const { return m_nElapsed.load(); }
@@ -67,5 +73,7 @@ plat::DWORD GetEngineTick();
 plat::CriticalSection& GetEffectTimerLock();
 // Whether the service timer runs; false when it could not be started.
 bool IsEffectTimerServiceRunning();
+// Whether the running service is waiting without ticks (no timer runs).
+bool IsEffectTimerServiceSuspended();
 // Period of the service timer in milliseconds.
 int GetEffectTimerPeriod();

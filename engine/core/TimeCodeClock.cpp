@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -57,6 +58,17 @@ TriggerTable& Table() {
 
 std::mutex g_timerLock;
 std::unique_ptr<plat::MultimediaTimer> g_timer;
+
+struct RunWakers {
+    std::mutex lock;
+    std::vector<std::pair<int, std::function<void()>>> wakers;
+    int next = 1;
+};
+
+RunWakers& Wakers() {
+    static RunWakers* wakers = new RunWakers;  // players may go after statics
+    return *wakers;
+}
 
 plat::DWORD TimeOfDayMs() {
     plat::Clock::TimeOfDay t = plat::GetClock().LocalTime();
@@ -129,6 +141,32 @@ int GetTimeCodeMode() {
 }
 void SetTimeCodeMode(int mode) {
     g_mode.store(mode);
+    if (mode == TIMECODE_STOPPED) return;
+    {
+        std::lock_guard lock(g_timerLock);
+        if (g_timer) g_timer->Resume();
+    }
+    RunWakers& w = Wakers();
+    std::lock_guard lock(w.lock);
+    for (const auto& waker : w.wakers) waker.second();
+}
+
+int AddTimeCodeRunWaker(std::function<void()> wake) {
+    RunWakers& w = Wakers();
+    std::lock_guard lock(w.lock);
+    w.wakers.emplace_back(w.next, std::move(wake));
+    return w.next++;
+}
+
+void RemoveTimeCodeRunWaker(int id) {
+    RunWakers& w = Wakers();
+    std::lock_guard lock(w.lock);
+    std::erase_if(w.wakers, [id](const auto& waker) { return waker.first == id; });
+}
+
+bool IsTimeCodeClockSuspended() {
+    std::lock_guard lock(g_timerLock);
+    return g_timer && g_timer->IsSuspended();
 }
 
 void SetTimeCodeFormat(int format) {
@@ -168,7 +206,13 @@ bool StartTimeCodeClock() {
     std::lock_guard lock(g_timerLock);
     plat::TimeBeginPeriod(kTimeCodeTickMs);
     auto timer = std::make_unique<plat::MultimediaTimer>();
-    if (!timer->Start(kTimeCodeTickMs, true, &TimeCodeTick)) {
+    timer->SetName("kiv-timecode");
+    // The timer lives until its ticks have ended (Kill waits for one in progress).
+    auto tick = [raw = timer.get()] {
+        TimeCodeTick();
+        raw->SuspendIf([] { return g_mode.load() == TIMECODE_STOPPED; });
+    };
+    if (!timer->Start(kTimeCodeTickMs, true, tick)) {
         plat::TimeEndPeriod(kTimeCodeTickMs);
         return false;
     }

@@ -3,7 +3,10 @@
 // own (internal), follows an outside source (chasing) or stands still, and
 // its trigger table: cue lists whose time code is on enter their stamped
 // effects here, and the clock's 100 ms tick posts each entry's message to
-// its window when the clock passes the entry's time.
+// its window when the clock passes the entry's time. While the clock stands
+// still its timer is suspended (a stopped clock has nothing to check).
+#include <functional>
+
 #include "platform/core/Types.h"
 
 enum TimeCodeMode : int { TIMECODE_STOPPED = 0, TIMECODE_INTERNAL = 1, TIMECODE_CHASING = 2 };
@@ -16,6 +19,13 @@ plat::DWORD GetTimeCodeTime();
 void SetTimeCodeTime(plat::DWORD ms);
 int GetTimeCodeMode();
 void SetTimeCodeMode(int mode);
+// Called on the thread that sets the clock running (internal or chasing), for
+// what ticks only while the clock runs. `wake` must not set the mode itself.
+// Once RemoveTimeCodeRunWaker has returned the call is never made again.
+int AddTimeCodeRunWaker(std::function<void()> wake);
+void RemoveTimeCodeRunWaker(int id);
+// Whether the clock's timer is suspended (the clock stands still).
+bool IsTimeCodeClockSuspended();
 // The clock's format; format 6 sets the clock to the local time of day.
 void SetTimeCodeFormat(int format);
 int GetTimeCodeFormat();

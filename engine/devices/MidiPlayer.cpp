@@ -162,17 +162,23 @@ bool CMidiPlayer::Open(std::string* reason) {
     m_tcRunning = false;
     m_open = true;
     m_timer.SetName("kiv-midi-player");
-    if (!m_timer.Start(kTickMs, true, [this] { Tick(); })) {
+    auto tick = [this] {
+        Tick();
+        m_timer.SuspendIf([this] { return Idle(); });
+    };
+    if (!m_timer.Start(kTickMs, true, tick)) {
         m_open = false;
         plat::TimeEndPeriod(kTickMs);
         m_output->Close();
         return fail("its timer could not be started");
     }
+    m_runWaker = AddTimeCodeRunWaker([this] { m_timer.Resume(); });
     return true;
 }
 
 bool CMidiPlayer::Close() {
     if (!m_open) return false;
+    RemoveTimeCodeRunWaker(m_runWaker);
     m_timer.Kill();
     plat::TimeEndPeriod(kTickMs);
     m_open = false;
@@ -192,9 +198,23 @@ void CMidiPlayer::Reset() {
 
 bool CMidiPlayer::AddTrack(CMidiTrack* track) {
     if (!track) return false;
-    std::lock_guard lock(m_trackLock);
-    m_tracks.push_back(Entry{track});
+    {
+        std::lock_guard lock(m_trackLock);
+        m_tracks.push_back(Entry{track});
+    }
+    m_timer.Resume();
     return true;
+}
+
+void CMidiPlayer::SetTimeCode(bool on) {
+    m_timeCode = on;
+    if (on) m_timer.Resume();
+}
+
+// Nothing for the next tick: no track to play or retire, no time code to send.
+bool CMidiPlayer::Idle() const {
+    std::lock_guard lock(m_trackLock);
+    return m_tracks.empty() && (!m_timeCode || GetTimeCodeMode() == TIMECODE_STOPPED);
 }
 
 void CMidiPlayer::RemoveTrack(CMidiTrack* track) {

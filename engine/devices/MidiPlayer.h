@@ -17,6 +17,10 @@
 // back every long message made from it. A port that is lost (its server went
 // away) ends every track at once with WM_MIDITRACK_DONE and wParam 1: the
 // cue failed.
+//
+// With no track in the array and no time code to send the timer is
+// suspended: a waiting program takes no wake-ups. AddTrack, SetTimeCode and
+// the time-code clock starting wake it; the ticks keep their 10 ms grid.
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -69,13 +73,15 @@ public:
     // On the time-code output the ticks send MIDI time code while the clock
     // runs: a full frame when it starts and after a locate, then quarter
     // frames at four per frame. Nothing in the computer-clock format.
-    void SetTimeCode(bool on) { m_timeCode = on; }
+    void SetTimeCode(bool on);
     bool GetTimeCode() const { return m_timeCode; }
 
     plat::midi::Output* GetOutput() const { return m_output; }
 
     // One tick at the clock's present time; the timer calls it.
     void Tick();
+    // Whether the timer waits without ticks (nothing to play, no time code).
+    bool IsSuspended() const { return m_timer.IsSuspended(); }
 
 private:
     static void TapSent(plat::DWORD message);
@@ -100,6 +106,7 @@ private:
     void Retire(Entry& entry, int finalState, bool notify);
     bool Finish(const Entry& entry);
     void NoteOffAll(CMidiTrack& track);
+    bool Idle() const;
 
     // MIDI time code.
     void TimeCodeTick();
@@ -107,6 +114,7 @@ private:
 
     plat::midi::Output* m_output;
     plat::MultimediaTimer m_timer;
+    int m_runWaker = 0;  // the time-code clock's call when it starts running
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_timeCode{false};
     std::atomic<bool> m_longSent{false};

@@ -19,6 +19,7 @@ struct ManualTimer {
     bool periodic = false;
     uint64_t seq = 0;  // orders timers falling due at the same time
     std::atomic<bool> active{true};
+    bool suspended = false;  // under the table's mutex
 };
 
 struct ManualTimerTable {
@@ -107,6 +108,7 @@ void ManualClock::Advance(uint64_t ms) {
         {
             std::lock_guard lock(timers_->mutex);
             for (const auto& t : timers_->timers) {
+                if (t->suspended) continue;
                 if (!fire || t->due < fire->due || (t->due == fire->due && t->seq < fire->seq))
                     fire = t;
             }
@@ -158,6 +160,15 @@ void ManualClock::CancelTimer(detail::ManualTimer& timer) {
         std::lock_guard lock(table->mutex);
         std::erase_if(table->timers, [&](const auto& t) { return t.get() == &timer; });
     }
+}
+
+void ManualClock::SuspendTimer(detail::ManualTimer& timer, bool suspended, uint64_t now) {
+    auto table = timer.table.lock();
+    if (!table) return;
+    std::lock_guard lock(table->mutex);
+    if (timer.suspended && !suspended && timer.due <= now && timer.period > 0)
+        timer.due += (now - timer.due) / timer.period * timer.period + timer.period;
+    timer.suspended = suspended;
 }
 
 bool ManualClock::IsTimerActive(const detail::ManualTimer& timer) {

@@ -67,6 +67,9 @@ private:
     std::shared_ptr<detail::ManualTimer> AddTimer(uint64_t delayMs, bool periodic,
                                                   std::function<void()> callback);
     static void CancelTimer(detail::ManualTimer& timer);
+    // A suspended timer fires nothing; resumed at `now`, it is next due at the
+    // first point of its period grid after now.
+    static void SuspendTimer(detail::ManualTimer& timer, bool suspended, uint64_t now);
     static bool IsTimerActive(const detail::ManualTimer& timer);
 
     std::atomic<uint64_t> now_;

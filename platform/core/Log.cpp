@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/Thread.h"
+
 namespace plat::log {
 
 namespace {
@@ -29,7 +31,7 @@ spdlog::logger& Logger() {
     static std::shared_ptr<spdlog::async_logger>* made = nullptr;
     static spdlog::logger* logger = [] {
         pool = new std::shared_ptr<spdlog::details::thread_pool>(
-            std::make_shared<spdlog::details::thread_pool>(1024, 1));
+            std::make_shared<spdlog::details::thread_pool>(1024, 1, [] { SetThreadName("kiv-log"); }));
         auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         const char* level = std::getenv("KIV_LOG");
         console->set_level(level && std::strcmp(level, "info") == 0 ? spdlog::level::info

@@ -17,6 +17,7 @@ struct MultimediaTimer::ThreadState {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
+    bool suspended = false;  // the thread sleeps without a deadline
     Callback callback;
     std::atomic<bool> active{true};
 };
@@ -30,6 +31,7 @@ MultimediaTimer::~MultimediaTimer() {
 bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
     if (delayMs == 0 || !callback) return false;
     Kill();
+    std::lock_guard park(parkMutex_);
     if (auto* manual = dynamic_cast<ManualClock*>(&GetClock())) {
         manual_ = manual->AddTimer(delayMs, periodic, std::move(callback));
         return true;
@@ -51,7 +53,20 @@ bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
             for (;;) {
                 {
                     std::unique_lock lock(state->mutex);
-                    if (state->wake.wait_until(lock, deadline, [&] { return state->stop; })) return;
+                    for (;;) {
+                        if (state->suspended) {
+                            state->wake.wait(lock, [&] { return state->stop || !state->suspended; });
+                            if (state->stop) return;
+                            // The ticks of the pause are skipped: on to the
+                            // first point of the grid still ahead.
+                            const auto now = std::chrono::steady_clock::now();
+                            if (deadline <= now) deadline += period * ((now - deadline) / period + 1);
+                        }
+                        if (!state->wake.wait_until(lock, deadline,
+                                                    [&] { return state->stop || state->suspended; }))
+                            break;
+                        if (state->stop) return;
+                    }
                     if (!periodic) state->active = false;
                 }
                 state->callback();
@@ -67,18 +82,22 @@ bool MultimediaTimer::Start(UINT delayMs, bool periodic, Callback callback) {
 }
 
 void MultimediaTimer::Kill() {
-    if (manual_) {
-        ManualClock::CancelTimer(*manual_);
-        manual_.reset();
+    std::shared_ptr<detail::ManualTimer> manual;
+    std::shared_ptr<ThreadState> state;
+    {
+        std::lock_guard park(parkMutex_);
+        manual = std::move(manual_);
+        state = std::move(state_);
+        suspended_ = false;
     }
-    if (state_) {
+    if (manual) ManualClock::CancelTimer(*manual);
+    if (state) {
         {
-            std::lock_guard lock(state_->mutex);
-            state_->stop = true;
-            state_->active = false;
+            std::lock_guard lock(state->mutex);
+            state->stop = true;
+            state->active = false;
         }
-        state_->wake.notify_all();
-        state_.reset();
+        state->wake.notify_all();
     }
     if (thread_.joinable()) {
         // From inside our own tick the thread ends by itself once it returns.
@@ -90,8 +109,38 @@ void MultimediaTimer::Kill() {
 }
 
 bool MultimediaTimer::IsRunning() const {
+    std::lock_guard park(parkMutex_);
     if (manual_) return ManualClock::IsTimerActive(*manual_);
     return state_ && state_->active;
+}
+
+void MultimediaTimer::Resume() {
+    std::lock_guard park(parkMutex_);
+    if (!suspended_) return;
+    resumedAt_ = GetClock().Now64();
+    SetSuspended(false);
+}
+
+uint64_t MultimediaTimer::ResumedAt() const {
+    std::lock_guard park(parkMutex_);
+    return resumedAt_;
+}
+
+bool MultimediaTimer::IsSuspended() const {
+    std::lock_guard park(parkMutex_);
+    return suspended_;
+}
+
+void MultimediaTimer::SetSuspended(bool suspended) {
+    suspended_ = suspended;
+    if (manual_) ManualClock::SuspendTimer(*manual_, suspended, GetClock().Now64());
+    if (state_) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->suspended = suspended;
+        }
+        state_->wake.notify_all();
+    }
 }
 
 }  // namespace plat

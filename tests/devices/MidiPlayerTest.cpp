@@ -104,6 +104,31 @@ TEST_F(MidiPlayerTest, NotesReachThePortAtTheirTimesAndOnlyVelocitiesAreScaled) 
     }
 }
 
+// With nothing to play the player's timer sleeps; a track handed to it wakes
+// it, and its events land on the same 10 ms grid as if it had never slept.
+TEST_F(MidiPlayerTest, ThePlayerSleepsWithoutTracksAndAWokenOneMissesNothing) {
+    harness.Advance(10);
+    EXPECT_TRUE(player.IsSuspended());
+    for (const std::uint64_t asleep : {0, 3, 10, 5007}) {
+        SCOPED_TRACE(asleep);
+        harness.Advance(asleep);
+        port.ClearSent();
+        CMidiTrack& track = Load(kNotes);
+        EXPECT_FALSE(player.IsSuspended());
+        ASSERT_TRUE(track.Play());
+        const std::uint64_t start = (harness.Clock().Now64() / 10 + 1) * 10000;  // the next tick
+        harness.Advance(100);
+        EXPECT_EQ(port.Sent(), (std::vector<Sent>{{start, {0x90, 0x3C, 0x64}},
+                                                  {start + 15000, {0xB0, 0x07, 0x50}},
+                                                  {start + 15000, {0xE0, 0x00, 0x40}},
+                                                  {start + 65000, {0x80, 0x3C, 0x40}}}));
+        EXPECT_FALSE(player.HasTrack(&track));
+        EXPECT_TRUE(player.IsSuspended()) << "the track has ended: nothing left to tick for";
+        harness.Pump();
+        file.FreeTracks();
+    }
+}
+
 TEST_F(MidiPlayerTest, HeldNotesAreSilencedOnPauseAndStop) {
     for (int state : {MIDI_TRACK_PAUSED, MIDI_TRACK_STOPPING}) {
         SCOPED_TRACE(state);
@@ -307,6 +332,30 @@ TEST_F(MidiTimeCodeTest, NothingIsSentWithoutARunningClockOrInTheComputerClockFo
     player.SetTimeCode(false);
     Run(100);
     EXPECT_TRUE(port.Sent().empty());
+}
+
+// A player asleep on the time-code output wakes when the clock starts running
+// or when it becomes that output, and sleeps again when the clock stops.
+TEST_F(MidiTimeCodeTest, TheClockStartingWakesTheTimeCodeOutput) {
+    player.SetTimeCode(true);
+    harness.Advance(10);
+    EXPECT_TRUE(player.IsSuspended()) << "a stopped clock sends nothing";
+    Start(TIMECODE_25_EBU, 3600000);
+    EXPECT_FALSE(player.IsSuspended());
+    const std::uint64_t first = (harness.Clock().Now64() + 10) * 1000;
+    Run(100);
+    ASSERT_FALSE(port.Sent().empty());
+    EXPECT_EQ(port.Sent()[0], (Sent{first, FullFrame(1, {1, 0, 0, 0})}));
+
+    SetTimeCodeMode(TIMECODE_STOPPED);
+    harness.Advance(10);
+    EXPECT_TRUE(player.IsSuspended());
+    player.SetTimeCode(false);
+    SetTimeCodeMode(TIMECODE_INTERNAL);
+    harness.Advance(10);
+    EXPECT_TRUE(player.IsSuspended()) << "not the time-code output";
+    player.SetTimeCode(true);
+    EXPECT_FALSE(player.IsSuspended());
 }
 
 // The engine's own clock moves in 100 ms steps: the code runs on smoothly,

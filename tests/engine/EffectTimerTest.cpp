@@ -53,6 +53,7 @@ class EffectTimerTest : public kivtest::HarnessTest {
 protected:
     std::unique_ptr<CEffectTimer> service = std::make_unique<CEffectTimer>();
     const uint64_t start = harness.Clock().Now64();
+    const plat::DWORD startTick = GetEngineTick();
 
     uint64_t Since() const { return plat::GetClock().Now64() - start; }
     std::unique_ptr<CEffectTimer> OneShot(Owner& owner, int duration) {
@@ -119,6 +120,10 @@ TEST_F(EffectTimerTest, TimersWithoutTheServiceNeverAdvance) {
 }
 
 TEST_F(EffectTimerTest, EngineTickIsTheSumOfTheIntervals) {
+    // A timer that runs keeps the service ticking (idle, it would sleep).
+    Owner owner;
+    auto running = Periodic(owner, -1, 1000000);
+    running->SetState(CEffectTimer::TIMER_RUNNING);
     const plat::DWORD before = GetEngineTick();
     // The first interval counts as one period.
     harness.Advance(10);
@@ -155,6 +160,104 @@ TEST_F(EffectTimerTest, LastTimerDeletingItselfInItsCallbackStopsTheService) {
     const plat::DWORD tick = GetEngineTick();
     harness.Advance(30);
     EXPECT_EQ(GetEngineTick() - tick, 30u);
+}
+
+// ---------------------------------------------------------------------------
+// The service asleep while no timer runs
+
+TEST_F(EffectTimerTest, TheServiceSleepsOnceTheLastTimerHasEnded) {
+    // The start instance alone: asleep after its first tick.
+    harness.Advance(10);
+    EXPECT_TRUE(IsEffectTimerServiceSuspended());
+    EXPECT_TRUE(IsEffectTimerServiceRunning());
+
+    const struct {
+        const char* name;
+        CEffectTimer::State end;  // how the owner ends it, or TIMER_EXPIRED: it runs out
+    } cases[] = {
+        {"a one-shot runs out", CEffectTimer::TIMER_EXPIRED},
+        {"a periodic timer is stopped", CEffectTimer::TIMER_STOP},
+        {"a periodic timer is paused", CEffectTimer::TIMER_PAUSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        auto timer = c.end == CEffectTimer::TIMER_EXPIRED ? OneShot(owner, 30) : Periodic(owner, -1, 20);
+        timer->SetState(CEffectTimer::TIMER_RUNNING);
+        EXPECT_FALSE(IsEffectTimerServiceSuspended());
+        harness.Advance(30);
+        EXPECT_FALSE(IsEffectTimerServiceSuspended()) << "a timer still runs or reports";
+        if (c.end != CEffectTimer::TIMER_EXPIRED) timer->SetState(c.end);
+        harness.Advance(10);
+        EXPECT_EQ(timer->GetState(), CEffectTimer::TIMER_HALTED);
+        EXPECT_TRUE(IsEffectTimerServiceSuspended());
+        // Asleep, the engine tick still counts every period that passes.
+        const plat::DWORD tick = GetEngineTick();
+        harness.Advance(1234);
+        EXPECT_EQ(GetEngineTick() - tick, 1230u);
+        harness.Advance(6);
+        EXPECT_EQ(GetEngineTick() - tick, 1240u);
+    }
+}
+
+// A timer set running after the service has slept calls back exactly when it
+// would have had the service never slept: on the service's own 10 ms grid,
+// the first tick one period after the last one skipped.
+TEST_F(EffectTimerTest, ATimerSetRunningWakesTheServiceAndMissesNothing) {
+    const struct {
+        const char* name;
+        uint64_t asleep;  // milliseconds of sleep before the timer is set running
+        int duration;
+        int period;  // 0: a one-shot
+    } cases[] = {
+        {"between two ticks", 5003, 30, 0},
+        {"on a tick", 5000, 30, 0},
+        {"at once", 0, 25, 0},
+        {"after an hour", 3600007, 100, 0},
+        {"a periodic timer", 777, 60, 20},
+        {"a periodic timer that never ends", 1001, -1, 30},
+    };
+    // The calls of a timer set running `phase` ms after a tick, counted from
+    // that moment; `keepAwake` runs a second timer so that the service never sleeps.
+    auto run = [&](const auto& c, bool keepAwake) {
+        Owner keeper;
+        std::unique_ptr<CEffectTimer> awake;
+        if (keepAwake) {
+            awake = Periodic(keeper, -1, 1000000);
+            awake->SetState(CEffectTimer::TIMER_RUNNING);
+        }
+        harness.Advance((10 - Since() % 10) % 10 + 20);  // from a tick on
+        EXPECT_EQ(IsEffectTimerServiceSuspended(), !keepAwake);
+        harness.Advance(c.asleep);
+        // The engine tick reads as the time of the last tick the service would have had.
+        EXPECT_EQ(GetEngineTick() - startTick, Since() / 10 * 10);
+
+        Owner owner;
+        auto timer = c.period ? Periodic(owner, c.duration, c.period) : OneShot(owner, c.duration);
+        owner.origin = harness.Clock().Now64();
+        timer->SetState(CEffectTimer::TIMER_RUNNING);
+        EXPECT_FALSE(IsEffectTimerServiceSuspended());
+        harness.Advance(uint64_t(c.duration < 0 ? 200 : c.duration) + 40);
+        timer.reset();
+        awake.reset();
+        harness.Advance(10);
+        EXPECT_EQ(GetEngineTick() - startTick, Since() / 10 * 10);
+        EXPECT_TRUE(IsEffectTimerServiceSuspended());
+        return owner.calls;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Call> asleep = run(c, false);
+        EXPECT_EQ(asleep, run(c, true)) << "the sleep changed what the timer did";
+        if (c.period == 0) {
+            // A one-shot expires on the tick that reaches its duration and calls on the next.
+            const uint64_t toFirstTick = 10 - c.asleep % 10;
+            const uint64_t call = toFirstTick + (uint64_t(c.duration) + 9) / 10 * 10;
+            EXPECT_EQ(asleep, (std::vector<Call>{{kCallExpired, c.duration, call}}));
+        } else {
+            EXPECT_FALSE(asleep.empty());
+        }
+    }
 }
 
 TEST(EffectTimerWrap, TicksCountAcrossTheWrapOfTheMillisecondClock) {

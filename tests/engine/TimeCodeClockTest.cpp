@@ -135,6 +135,25 @@ TEST_F(TimeCodeClockTest, RunningClockAdvancesATenthPerTickAndWrapsAtMidnight) {
     EXPECT_EQ(GetTimeCodeTime(), 50u);
 }
 
+TEST_F(TimeCodeClockTest, AStoppedClocksTimerSleepsAndStartingItMissesNoTick) {
+    Ticks(1);
+    EXPECT_TRUE(IsTimeCodeClockSuspended());
+    harness.Advance(12345);
+    engine.StartTimeCode(0, 0, 1, 0);
+    EXPECT_FALSE(IsTimeCodeClockSuspended());
+    // Back on the clock's own 100 ms grid: the next tick is the one a timer
+    // that never slept would have had.
+    harness.Advance(55);
+    EXPECT_EQ(GetTimeCodeTime(), 1100u);
+    Ticks(4);
+    EXPECT_EQ(GetTimeCodeTime(), 1500u);
+    engine.StopTimeCode();
+    Ticks(1);
+    EXPECT_TRUE(IsTimeCodeClockSuspended());
+    SetTimeCodeMode(TIMECODE_CHASING);
+    EXPECT_FALSE(IsTimeCodeClockSuspended()) << "a chased clock is watched";
+}
+
 // In the computer-clock format the clock is the time of day, a second per step.
 TEST_F(TimeCodeClockTest, ComputerClockFormatFollowsTheTimeOfDayAndFiresEntries) {
     harness.Clock().SetLocalTime({10, 0, 0, 0});

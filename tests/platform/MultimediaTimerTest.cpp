@@ -160,6 +160,76 @@ TEST_F(ManualTimerTest, TimersOfDifferentPeriodsInterleaveInTimeOrder) {
     EXPECT_EQ(ticks, expected);
 }
 
+// A suspended timer fires nothing; resumed, it ticks again on the grid it
+// started on, from the first point after the resume.
+TEST_F(ManualTimerTest, ASuspendedTimerSkipsItsTicksAndResumesOnItsGrid) {
+    const struct {
+        const char* name;
+        uint64_t suspendAt;  // milliseconds after the start (1000)
+        uint64_t resumeAt;
+        std::vector<uint64_t> ticks;  // up to 100 ms after the start
+    } cases[] = {
+        {"between two ticks", 25, 57, {1010, 1020, 1060, 1070, 1080, 1090, 1100}},
+        {"on a tick: it has fired", 20, 60, {1010, 1020, 1070, 1080, 1090, 1100}},
+        {"at once", 20, 20, {1010, 1020, 1030, 1040, 1050, 1060, 1070, 1080, 1090, 1100}},
+        {"before the first tick", 0, 93, {1100}},
+        {"past the end", 5, 200, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t start = harness.Clock().Now64();
+        std::vector<uint64_t> ticks;
+        MultimediaTimer timer;
+        ASSERT_TRUE(timer.Start(10, true, [&] { ticks.push_back(GetClock().Now64() - start + 1000); }));
+        harness.Advance(c.suspendAt);
+        EXPECT_TRUE(timer.SuspendIf([] { return true; }));
+        EXPECT_TRUE(timer.IsSuspended());
+        EXPECT_TRUE(timer.IsRunning()) << "suspended is not killed";
+        if (c.resumeAt <= 100) {
+            harness.Advance(c.resumeAt - c.suspendAt);
+            timer.Resume();
+            EXPECT_FALSE(timer.IsSuspended());
+            harness.Advance(100 - c.resumeAt);
+        } else {
+            harness.Advance(100 - c.suspendAt);
+        }
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
+
+TEST_F(ManualTimerTest, OnlyAnIdleAnswerSuspendsAndOnlyASuspendedTimerResumes) {
+    int ticks = 0;
+    MultimediaTimer timer;
+    EXPECT_FALSE(timer.SuspendIf([] { return true; })) << "not started";
+    ASSERT_TRUE(timer.Start(10, true, [&] { ++ticks; }));
+    EXPECT_FALSE(timer.SuspendIf([] { return false; }));
+    timer.Resume();  // not suspended: nothing changes
+    harness.Advance(30);
+    EXPECT_EQ(ticks, 3);
+
+    // From its own callback: the tick that finds nothing to do stops the next ones.
+    int work = 2;
+    ASSERT_TRUE(timer.Start(10, true, [&] {
+        ++ticks;
+        timer.SuspendIf([&] { return --work <= 0; });
+    }));
+    ticks = 0;
+    harness.Advance(100);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_TRUE(timer.IsSuspended());
+    work = 1;
+    timer.Resume();
+    harness.Advance(100);
+    EXPECT_EQ(ticks, 3);
+
+    // Killing or restarting ends the suspension.
+    timer.Kill();
+    EXPECT_FALSE(timer.IsSuspended());
+    ASSERT_TRUE(timer.Start(10, true, [&] { ++ticks; }));
+    harness.Advance(10);
+    EXPECT_EQ(ticks, 4);
+}
+
 TEST_F(ManualTimerTest, ATimerMayOutliveItsManualClock) {
     MultimediaTimer timer;
     {
@@ -358,6 +428,62 @@ TEST_F(RealTimerTest, KillWaitsForATickInProgress) {
     }
     killer.join();
     EXPECT_TRUE(finishedWhenKillReturned);
+}
+
+TEST_F(RealTimerTest, ASuspendedTimerSleepsUntilResumed) {
+    TickCounter counter;
+    MultimediaTimer timer;
+    std::atomic<bool> idle{true};
+    ASSERT_TRUE(timer.Start(5, true, [&] {
+        counter.Tick();
+        timer.SuspendIf([&] { return idle.load(); });
+    }));
+    ASSERT_TRUE(counter.WaitFor(1));
+    // Twenty periods without a tick: a timer that still ran would have ticked.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(counter.Times().size(), 1u);
+    EXPECT_TRUE(timer.IsSuspended());
+
+    idle = false;
+    const auto resumed = std::chrono::steady_clock::now();
+    timer.Resume();
+    ASSERT_TRUE(counter.WaitFor(4));
+    // No burst of the skipped ticks: the first one after the resume comes
+    // within a period (give or take the scheduler), never before it.
+    const auto times = counter.Times();
+    EXPECT_GE(times[1], resumed);
+    timer.Kill();
+}
+
+// Work made visible before Resume is never left waiting by a tick that
+// decides at the same moment to suspend.
+TEST_F(RealTimerTest, WorkHandedOverWhileTheTickSuspendsIsNeverMissed) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int queued = 0, done = 0;
+    MultimediaTimer timer;
+    ASSERT_TRUE(timer.Start(1, true, [&] {
+        {
+            std::lock_guard lock(mutex);
+            done += queued;
+            queued = 0;
+            changed.notify_all();
+        }
+        timer.SuspendIf([&] {
+            std::lock_guard lock(mutex);
+            return queued == 0;
+        });
+    }));
+    for (int round = 1; round <= 200; ++round) {
+        {
+            std::lock_guard lock(mutex);
+            ++queued;
+        }
+        timer.Resume();
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 2s, [&] { return done == round; })) << "round " << round;
+    }
+    timer.Kill();
 }
 
 // A one-shot of 1 ms may fire before Start has returned; its callback
