@@ -287,8 +287,14 @@ void MDIChildWnd::ActivateFrame(int showCmd) {
         return;
     }
     if (showCmd == -1) {
-        subWindow_->show();
-        show();
+        // Asked for without a show command, a hidden frame shows and a
+        // minimised one comes back to its normal place.
+        if (IsIconic()) {
+            ShowWindow(SW_RESTORE);
+        } else {
+            subWindow_->show();
+            show();
+        }
     } else {
         ShowWindow(showCmd);
     }

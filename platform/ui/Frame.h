@@ -102,7 +102,8 @@ public:
     void OnUpdateFrameTitle(bool addToTitle) override;
 
     void MDIActivate();
-    // Shows and activates the frame with a show command (SW_SHOW... ).
+    // Shows and activates the frame with a show command (SW_SHOW... ); without
+    // one a minimised frame is restored.
     virtual void ActivateFrame(int showCmd = -1);
     bool IsIconic() const;
     bool IsZoomed() const;

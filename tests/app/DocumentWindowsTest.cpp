@@ -2,12 +2,14 @@
 // list of the active cue list's cue status windows (its items as the menu
 // opens, choosing one), the list windows made again when their font
 // changed (and kept when only a colour did), every list checking its show
-// integrity, and the marked window activated.
+// integrity, the marked window activated, and View bringing a minimised
+// window of the list back.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <functional>
 
 #include "AppFixture.h"
 #include "engine/core/EffectTypes.h"
@@ -19,7 +21,9 @@
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsView.h"
+#include "lists/GoButtonView.h"
 #include "lists/IntegrityNoticeDlg.h"
+#include "lists/NotesView.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Menu.h"
@@ -113,6 +117,34 @@ TEST_F(DocumentWindows, TheCueStatusListNamesTheActiveListsWindowsAndActivatesTh
     EXPECT_EQ(OpenWindowList(menu).size(), 2u);
     Main()->OnCmdMsg(ID_CUE_STATUS_WINDOW_FIRST + 5, plat::CN_COMMAND, nullptr);
     EXPECT_EQ(Main()->MDIGetActive(), FrameOf(show->GetFirstCuesView()));
+}
+
+TEST_F(DocumentWindows, ViewGoButtonAndViewNotesBringAMinimisedWindowBack) {
+    ASSERT_TRUE(Start());
+    CCuesDoc* show = OpenCues("show.kiv", {"A", "B"});
+    ASSERT_NE(show, nullptr);
+    struct Case {
+        plat::UINT command;
+        std::function<bool(plat::View*)> isKind;
+    };
+    const Case cases[] = {
+        {ID_ACTIVATE_GO, [](plat::View* v) { return dynamic_cast<CGoButtonView*>(v) != nullptr; }},
+        {ID_ACTIVATE_NOTES, [](plat::View* v) { return dynamic_cast<CNotesView*>(v) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        plat::MDIChildWnd* frame = nullptr;
+        for (plat::View* v : show->GetViews())
+            if (c.isKind(v)) frame = FrameOf(v);
+        ASSERT_NE(frame, nullptr) << c.command;
+        frame->ShowWindow(plat::SW_SHOWMINIMIZED);
+        ProcessEvents();
+        ASSERT_TRUE(frame->IsIconic());
+        Main()->OnCmdMsg(c.command, plat::CN_COMMAND, nullptr);
+        ProcessEvents();
+        EXPECT_FALSE(frame->IsIconic()) << c.command;
+        EXPECT_TRUE(frame->IsWindowVisible()) << c.command;
+        EXPECT_EQ(Main()->MDIGetActive(), frame) << c.command;
+    }
 }
 
 TEST_F(DocumentWindows, ANewCueListFontRemakesItsWindowInPlaceWithItsBarsColumnsAndSelection) {
