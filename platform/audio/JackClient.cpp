@@ -133,6 +133,7 @@ Client::~Client() {
         stop_ = true;
     }
     wake_.notify_all();
+    watcherSignal_.release();
     if (watcher_.joinable()) watcher_.join();
     std::lock_guard lock(mutex_);
     CloseNow();
@@ -189,10 +190,13 @@ void Client::Watch() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
         if (running_) {
-            // The shutdown handler wakes it without the lock; the period
-            // catches a wake-up that came between the test and the wait.
-            wake_.wait_for(lock, std::chrono::milliseconds(200),
-                           [this] { return stop_ || shutDown_.load(); });
+            // The shutdown handler's signal is counted, so one given before
+            // the wait is not lost: no need to wake up to look.
+            if (!shutDown_) {
+                lock.unlock();
+                watcherSignal_.acquire();
+                lock.lock();
+            }
             if (stop_) break;
             if (!shutDown_) continue;
             CloseNow();
@@ -228,7 +232,7 @@ void Client::ShutdownCallback(void* arg) {
     auto* self = static_cast<Client*>(arg);
     self->running_ = false;
     self->shutDown_ = true;
-    self->wake_.notify_all();
+    self->watcherSignal_.release();
 }
 
 void Client::SimulateShutdownForTest() {
@@ -254,8 +258,10 @@ void Client::ThreadInit(void*) {
 int Client::ProcessCallback(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<Client*>(arg);
     self->inCycle_.store(true);
-    for (std::atomic<Processor*>& slot : self->processors_)
-        if (Processor* processor = slot.load()) processor->Process(self->live_.load(), frames);
+    const int end = self->processorEnd_.load();
+    for (int i = 0; i < end; ++i)
+        if (Processor* processor = self->processors_[i].load())
+            processor->Process(self->live_.load(), frames);
     self->cycles_.fetch_add(1);
     self->inCycle_.store(false);
     return 0;
@@ -263,9 +269,10 @@ int Client::ProcessCallback(jack_nframes_t frames, void* arg) {
 
 void Client::AddProcessor(Processor* processor) {
     std::lock_guard lock(mutex_);
-    for (std::atomic<Processor*>& slot : processors_) {
-        if (slot.load()) continue;
-        slot.store(processor);
+    for (int i = 0; i < kMaxProcessors; ++i) {
+        if (processors_[i].load()) continue;
+        processors_[i].store(processor);
+        if (i >= processorEnd_.load()) processorEnd_.store(i + 1);
         return;
     }
     log::Error("JACK client: more than " + std::to_string(kMaxProcessors) +
@@ -277,6 +284,9 @@ void Client::RemoveProcessor(Processor* processor) {
         std::lock_guard lock(mutex_);
         for (std::atomic<Processor*>& slot : processors_)
             if (slot.load() == processor) slot.store(nullptr);
+        int end = processorEnd_.load();
+        while (end > 0 && !processors_[end - 1].load()) --end;
+        processorEnd_.store(end);
     }
     // A cycle that began before the slot was cleared may still run it.
     const std::uint64_t cycle = cycles_.load();

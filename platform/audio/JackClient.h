@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,9 @@ private:
 
     mutable std::mutex mutex_;  // client_, ports_, listeners_, stop_
     std::condition_variable wake_;
+    // Wakes the watcher from the shutdown handler (which takes no lock) or
+    // for the end: it sleeps on it, without a deadline, while the server runs.
+    std::counting_semaphore<> watcherSignal_{0};
     jack_client_t* client_ = nullptr;
     std::string name_;
     std::vector<std::unique_ptr<Port>> ports_;
@@ -163,6 +167,7 @@ private:
     std::atomic<std::uint64_t> xruns_{0};
     // What the process callback runs, and the cycle it is in.
     std::atomic<Processor*> processors_[kMaxProcessors] = {};
+    std::atomic<int> processorEnd_{0};  // past the highest slot in use
     std::atomic<bool> inCycle_{false};
     std::atomic<jack_client_t*> live_{nullptr};  // client_, for the process callback
     std::atomic<std::uint64_t> cycles_{0};

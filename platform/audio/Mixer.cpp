@@ -683,7 +683,11 @@ void Mixer::Mix(float* out, uint32_t frames, uint32_t rate, uint32_t channels,
         Latch(*v, rate, currentGeneration);
         active_[count++] = v;
     }
-    for (uint32_t done = 0; done < frames;) {
+    // Nothing sounds (the program waits for a GO): silence at once.
+    const bool anySounds = std::any_of(active_.begin(), active_.begin() + long(count),
+                                       [](const Voice* v) { return v->running && !v->finished; });
+    if (!anySounds && out) std::fill(out, out + size_t(frames) * channels, 0.0f);
+    for (uint32_t done = 0; anySounds && done < frames;) {
         const uint32_t n = std::min(kBlock, frames - done);
         const size_t samples = size_t(n) * channels;
         if (out) std::fill(acc_.begin(), acc_.begin() + long(samples), 0.0f);
