@@ -47,14 +47,14 @@ struct Engine {
 inline void FillShow(CEffectList* list, int cues) {
     static const int kTypes[] = {EFFECT_MEMO, EFFECT_WAIT, EFFECT_AUTOFOLLOW, EFFECT_FADE};
     for (int i = 0; i < cues; ++i) {
-        CEffect* effect = list->CreateEffect(kTypes[i % 4]);
+        std::unique_ptr<CEffect> effect = list->CreateEffect(kTypes[i % 4]);
         effect->m_strCueNumber = std::to_string(i + 1);
         effect->m_strDescription = "Cue " + std::to_string(i + 1) + " of the show";
         effect->m_strNotes = "Stand by sound " + std::to_string(i + 1);
         effect->m_strAct = "Act " + std::to_string(i / 2500 + 1);
         effect->m_strScene = "Scene " + std::to_string(i / 250 + 1);
         effect->m_strPage = std::to_string(i / 20 + 1);
-        list->InsertEffect(list->GetCount() - 1, effect);
+        list->InsertEffect(list->GetCount() - 1, std::move(effect));
     }
 }
 

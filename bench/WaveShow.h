@@ -196,7 +196,8 @@ public:
 
     // A wave row before the end-of-show row, on group 1 only at full level.
     CDSWaveEffect* AddWave(const std::string& path) {
-        auto* wave = dynamic_cast<CDSWaveEffect*>(list->CreateEffect(EFFECT_WAVE));
+        std::unique_ptr<CEffect> made = list->CreateEffect(EFFECT_WAVE);
+        auto* wave = dynamic_cast<CDSWaveEffect*>(made.get());
         if (!wave) return nullptr;
         wave->m_strFilePath = path;
         for (int g = 1; g <= CDSWaveEffect::kGroups; ++g) {
@@ -204,14 +205,15 @@ public:
             wave->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
             wave->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
         }
-        Insert(wave);
+        Insert(std::move(made));
         return wave;
     }
     CWaitEffect* AddWait(int ms) {
-        auto* wait = dynamic_cast<CWaitEffect*>(list->CreateEffect(EFFECT_WAIT));
+        std::unique_ptr<CEffect> made = list->CreateEffect(EFFECT_WAIT);
+        auto* wait = dynamic_cast<CWaitEffect*>(made.get());
         if (!wait) return nullptr;
         wait->SetDuration(ms);
-        Insert(wait);
+        Insert(std::move(made));
         return wait;
     }
     int Row(CEffect* e) const { return list->GetIndex(e); }
@@ -263,9 +265,10 @@ private:
         std::condition_variable cv;
         bool posted = false;
     };
-    void Insert(CEffect* e) {
+    void Insert(std::unique_ptr<CEffect> e) {
         const int last = list->GetCount() - 1;
-        list->InsertEffect(list->GetType(last) == EFFECT_END ? last : list->GetCount(), e);
+        list->InsertEffect(list->GetType(last) == EFFECT_END ? last : list->GetCount(),
+                           std::move(e));
     }
 
     plat::MemoryProfile profile_;

@@ -93,11 +93,11 @@ struct Show {
         doc->SetTitle("Big.kiv");
         CEffectList* list = doc->GetList();
         for (int i = 0; i < kCues; ++i) {
-            auto* cue = new PlayingCue;
+            auto cue = std::make_unique<PlayingCue>();
             cue->m_strCueNumber = std::to_string(i + 1);
             cue->m_strDescription = "Cue " + std::to_string(i + 1) + " thunder and rain";
             cue->m_nLength = 180000;
-            list->InsertEffect(doc->GetEndIndex(), cue);
+            list->InsertEffect(doc->GetEndIndex(), std::move(cue));
         }
         main = new plat::MDIFrameWnd;
         main->resize(1200, 900);
@@ -142,8 +142,7 @@ double FillOnceMs() {
     auto t0 = std::chrono::steady_clock::now();
     // A list of another length makes the array rebuild its rows.
     CEffectList* list = g_show->doc->GetList();
-    auto* extra = new PlayingCue;
-    list->InsertEffect(0, extra);
+    list->InsertEffect(0, std::make_unique<PlayingCue>());
     g_show->array->SyncRowCount();
     g_show->array->RedrawList();
     auto t1 = std::chrono::steady_clock::now();

@@ -56,11 +56,11 @@ struct Show {
         doc->m_bAutoDelete = false;
         CEffectList* list = doc->GetList();
         for (int i = 0; i < kCues; ++i) {
-            auto* cue = new PlayingCue;
+            auto cue = std::make_unique<PlayingCue>();
             cue->m_strCueNumber = std::to_string(i + 1);
             cue->m_strDescription = "Cue " + std::to_string(i + 1) + " thunder and rain";
             cue->m_nLength = 180000;
-            list->InsertEffect(doc->GetEndIndex(), cue);
+            list->InsertEffect(doc->GetEndIndex(), std::move(cue));
         }
         frame = std::make_unique<plat::FrameWnd>();
         view = new CCuesView;

@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
         auto* doc = dynamic_cast<CEffectsDoc*>(app->m_pEffectsTemplate->OpenDocumentFile(""));
         if (doc == nullptr) return 1;
         for (int e = 0; e < kEffects; ++e) {
-            CEffect* effect = doc->GetList()->CreateEffect(EFFECT_MEMO);
+            std::unique_ptr<CEffect> effect = doc->GetList()->CreateEffect(EFFECT_MEMO);
             effect->m_strDescription = "Effect " + std::to_string(e + 1);
-            doc->InsertEffect(e, effect, false);
+            doc->InsertEffect(e, std::move(effect), false);
         }
         doc->UpdateAllViews(nullptr, 0);
         auto* view = dynamic_cast<CEffectsView*>(doc->GetViews().front());

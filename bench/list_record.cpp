@@ -33,7 +33,7 @@ struct Fixture {
         for (int i = 0; i < kCues; ++i) {
             int type = (i % 3 == 0) ? EFFECT_WAIT : (i % 3 == 1) ? EFFECT_MEMO : EFFECT_AUTOFOLLOW;
             int row = list->GetCount() - 1;  // before the end-of-show row
-            CEffect* e = list->CreateEffect(type);
+            std::unique_ptr<CEffect> e = list->CreateEffect(type);
             e->m_strNotes = "Stand by sound";
             // Keys in no order and with repeats, so the sorts move rows and
             // keep equal ones in place.
@@ -43,7 +43,7 @@ struct Fixture {
             e->m_nStampMinutes = int(mix >> 8) % 60;
             e->m_nStampSeconds = int(mix >> 16) % 60;
             e->m_strDescription = "Cue " + std::to_string(mix % 977) + " of the show";
-            list->InsertEffect(row, e);
+            list->InsertEffect(row, std::move(e));
         }
     }
     ~Fixture() {

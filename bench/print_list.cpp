@@ -38,8 +38,8 @@ double PeakMb() {
 }
 
 // A wave cue as a show has them: number, description, file, notes, a MIDI trigger.
-CEffect* MakeCue(CEffectList& list, int n) {
-    CEffect* cue = list.CreateEffect(EFFECT_WAVE);
+std::unique_ptr<CEffect> MakeCue(CEffectList& list, int n) {
+    std::unique_ptr<CEffect> cue = list.CreateEffect(EFFECT_WAVE);
     cue->m_strCueNumber = std::to_string(n);
     cue->m_strDescription = "Cue " + std::to_string(n) + " thunder rolls in from stage left";
     cue->m_strFilePath = "/home/show/sounds/thunder-" + std::to_string(n % 40) + ".wav";

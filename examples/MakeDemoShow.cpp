@@ -118,14 +118,11 @@ public:
         return wave;
     }
     CEffect* Add(int type, const std::string& number) {
-        CEffect* effect = doc_.GetList()->CreateEffect(type);
+        std::unique_ptr<CEffect> effect = doc_.GetList()->CreateEffect(type);
         if (effect == nullptr) return nullptr;
         effect->m_strCueNumber = number;
-        if (doc_.InsertEffect(doc_.GetEndIndex(), effect, false) == -1) {
-            delete effect;
-            return nullptr;
-        }
-        return effect;
+        int row = doc_.InsertEffect(doc_.GetEndIndex(), std::move(effect), false);
+        return doc_.GetList()->GetEffect(row);
     }
     // The first cue starts the second when it ends; the second starts the
     // third 1.5 s after it started; a GO on the fourth fades the third out

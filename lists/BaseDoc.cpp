@@ -617,15 +617,13 @@ int CBaseDoc::AddEffect(int index, int type, const std::string& text, const std:
     if (path.empty() && (type == EFFECT_WAIT || type == EFFECT_RESTART) && m_bPromptWaitRestart) {
         // The settings are asked before the row goes in: taking a cancelled row
         // out again would take the autofollow and wait rows after it along.
-        if (CEffect* effect = m_pList->CreateEffect(type)) {
+        if (std::unique_ptr<CEffect> effect = m_pList->CreateEffect(type)) {
             effect->m_strCueNumber = text;
             CEffectEngine* engine = GetEffectEngine();
             if (effect->Properties(engine ? engine->GetParentWindow() : nullptr) != 2)
-                result = m_pList->InsertEffect(index, effect);
-            if (result == -1) {
+                result = m_pList->InsertEffect(index, std::move(effect));
+            else
                 effect->Release(RELEASE_QUIET);
-                delete effect;
-            }
         }
     } else {
         result = path.empty() ? m_pList->NewEffect(index, type, text)
@@ -636,9 +634,13 @@ int CBaseDoc::AddEffect(int index, int type, const std::string& text, const std:
     return result;
 }
 
-int CBaseDoc::InsertEffect(int index, CEffect* effect, bool update) {
-    if (!m_pList) return -1;
-    int result = m_pList->InsertEffect(index == -1 ? 0 : index, effect);
+int CBaseDoc::InsertEffect(int index, std::unique_ptr<CEffect> effect, bool update) {
+    if (!effect) return -1;
+    if (!m_pList) {
+        effect->Release(RELEASE_QUIET);
+        return -1;
+    }
+    int result = m_pList->InsertEffect(index == -1 ? 0 : index, std::move(effect));
     SetModifiedFlag(true);
     if (update) UpdateAllViews(nullptr, HINT_REFRESH_ALL);
     return result;

@@ -15,6 +15,7 @@
 //
 // Threading: user-interface thread only (the engine's notifications arrive
 // through the message window's queue).
+#include <memory>
 #include <string>
 
 #include "platform/core/Types.h"
@@ -85,7 +86,9 @@ public:
     // Editing entry points. Indexes are rows; -1 is none.
     int AddEffect(int index, int type, const std::string& text, const std::string& path,
                   bool update);
-    int InsertEffect(int index, CEffect* effect, bool update);
+    // The list takes the effect; -1 (and the effect destroyed) when there is no
+    // list, and -1 without a change for no effect.
+    int InsertEffect(int index, std::unique_ptr<CEffect> effect, bool update);
     void EditAttributes(int index);
     std::string GetEffectDescription(int index) const;
     int GetEffectType(int index) const;

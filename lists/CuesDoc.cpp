@@ -378,18 +378,19 @@ plat::BOOL CCuesDoc::DeleteCue(int index) {
     return result;
 }
 
-int CCuesDoc::ReplaceOrAppend(int index, CEffect* effect) {
+int CCuesDoc::ReplaceOrAppend(int index, std::unique_ptr<CEffect> owned) {
+    CEffect* effect = owned.get();
     int result;
     if (index == -1) {
         // The end-of-show row stays last.
         int end = GetEndIndex();
         bool endLast = end >= 0 && m_pList->GetType(end) == EFFECT_END;
-        result = m_pList->InsertEffect(endLast ? end : m_pList->GetCount(), effect);
+        result = m_pList->InsertEffect(endLast ? end : m_pList->GetCount(), std::move(owned));
     } else {
         CEffect* old = m_pList->GetEffect(index);
         m_slots.Remove(old);
         bool wasRestartTarget = old && old == m_pRestartTarget;
-        result = m_pList->ReplaceEffect(index, effect);
+        result = m_pList->ReplaceEffect(index, std::move(owned));
         // The replacement takes the old cue's place in a waiting restart too.
         if (wasRestartTarget && result != -1) {
             m_pRestartTarget = effect;
@@ -483,7 +484,7 @@ CEffect* CCuesDoc::FindCueByNumber(const std::string& text) const {
 plat::BOOL CCuesDoc::CopyCueToNumber(const std::string& from, const std::string& to) {
     CEffect* source = FindCueByNumber(from);
     if (!source) return 0;
-    CEffect* copy = m_pList->CreateEffect(source);
+    std::unique_ptr<CEffect> copy = m_pList->CreateEffect(source);
     if (!copy) return 0;
     int index = FindInsertIndex(to);
     std::string number = to;
@@ -493,11 +494,8 @@ plat::BOOL CCuesDoc::CopyCueToNumber(const std::string& from, const std::string&
     else if (number.size() - point - 1 < 2)
         number += "0";
     copy->m_strCueNumber = number;
-    int inserted = InsertEffect(index, copy, true);
-    if (inserted == -1) {
-        delete copy;
-        return 0;
-    }
+    int inserted = InsertEffect(index, std::move(copy), true);
+    if (inserted == -1) return 0;
     SelectCue(inserted);
     SetModifiedFlag();
     return 1;

@@ -13,6 +13,7 @@
 //
 // Threading: user-interface thread only; the engine reaches it through the
 // message window's queue.
+#include <memory>
 #include <string>
 
 #include "lists/BaseDoc.h"
@@ -86,7 +87,7 @@ public:
     plat::BOOL DeleteCue(int index);
     // Index -1 adds the effect as the last cue (before the end-of-show row);
     // any other index replaces the cue there. The list's result.
-    int ReplaceOrAppend(int index, CEffect* effect);
+    int ReplaceOrAppend(int index, std::unique_ptr<CEffect> effect);
     void ClearTimeCode();
     void ClearFollowerCueNumbers();
     // numbers: decimal numbers stepping by `increment`, else letters A, B,

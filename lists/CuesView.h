@@ -282,7 +282,7 @@ private:
     void OnUpdateReplaceFromList(plat::CmdUI* ui);
     bool CanReplaceFromList() const;
     // A clone of `source` numbered for `place`; null when the list cannot make one.
-    CEffect* CloneForPlace(const CEffect* source, int place) const;
+    std::unique_ptr<CEffect> CloneForPlace(const CEffect* source, int place) const;
     // Removing `picked` also takes the rows the engine removes with them;
     // when there are such rows the operator is asked, naming them. True to go on.
     bool ConfirmRemoval(const std::vector<CEffect*>& picked, const char* verb) const;

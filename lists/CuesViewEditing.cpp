@@ -183,10 +183,10 @@ bool CCuesView::CanPlaceCue(int type, int place) const {
     return true;
 }
 
-CEffect* CCuesView::CloneForPlace(const CEffect* source, int place) const {
+std::unique_ptr<CEffect> CCuesView::CloneForPlace(const CEffect* source, int place) const {
     CCuesDoc* doc = GetCuesDoc();
     CEffectList* list = doc ? doc->GetList() : nullptr;
-    CEffect* clone = list && source ? list->CreateEffect(source) : nullptr;
+    std::unique_ptr<CEffect> clone = list && source ? list->CreateEffect(source) : nullptr;
     // Cloning clears the number; the cue takes the one its place gives it.
     if (clone) clone->m_strCueNumber = MakeCueNumber(clone->GetType(), place);
     return clone;
@@ -236,7 +236,7 @@ void CCuesView::CopySelection(bool cut) {
     for (int row = first; row >= 0; row = GetNextSelected(row)) {
         CEffect* effect = list->GetEffect(row);
         if (!effect || effect->GetType() == EFFECT_END) continue;
-        std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+        std::unique_ptr<CEffect> copy = list->CreateEffect(effect);
         if (!copy) continue;
         // Kept for an effects list; a cue list gives pasted cues their own.
         copy->m_strCueNumber = effect->m_strCueNumber;
@@ -270,13 +270,8 @@ void CCuesView::PasteCues() {
             select = place;
             continue;
         }
-        CEffect* clone = CloneForPlace(source.get(), place);
-        if (!clone) continue;
-        int row = doc->InsertEffect(place, clone, false);
-        if (row < 0) {
-            delete clone;
-            continue;
-        }
+        int row = doc->InsertEffect(place, CloneForPlace(source.get(), place), false);
+        if (row < 0) continue;
         select = row;
         ++place;
     }
@@ -348,7 +343,7 @@ Qt::DropAction CCuesView::StartDrag() {
     for (int r = row; r >= 0; r = GetNextSelected(r)) {
         CEffect* effect = list->GetEffect(r);
         if (!effect || effect->GetType() == EFFECT_END) continue;
-        std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+        std::unique_ptr<CEffect> copy = list->CreateEffect(effect);
         if (!copy) continue;
         copy->m_strCueNumber = effect->m_strCueNumber;
         copies.push_back(std::move(copy));
@@ -410,13 +405,8 @@ bool CCuesView::DoDrop(const QMimeData* data, int place) {
                 ShowStatusMessage(kFollowerRefused);
                 continue;
             }
-            CEffect* clone = CloneForPlace(effects[i], place);
-            if (!clone) continue;
-            int row = doc->InsertEffect(place, clone, false);
-            if (row < 0) {
-                delete clone;
-                continue;
-            }
+            int row = doc->InsertEffect(place, CloneForPlace(effects[i], place), false);
+            if (row < 0) continue;
             drag->MarkTaken(i);
             remembered = row;
             any = true;

@@ -98,14 +98,8 @@ int CCuesView::InsertFromEffectsList(plat::UINT id) {
             refused = true;
             continue;
         }
-        CEffect* copy = CloneForPlace(effect, place);
-        if (!copy) continue;
-        int row = doc->InsertEffect(place, copy, false);
-        if (row < 0) {
-            copy->Release(RELEASE_QUIET);
-            delete copy;
-            continue;
-        }
+        int row = doc->InsertEffect(place, CloneForPlace(effect, place), false);
+        if (row < 0) continue;
         place = row;
         if (i + 1 < effects.size() || place + 1 == doc->GetEndIndex()) ++place;
     }
@@ -140,22 +134,18 @@ bool CCuesView::ReplaceFromEffectsList(plat::UINT id) {
         return false;
     }
     CEffect* current = list->GetEffect(row);
-    CEffect* copy = list->CreateEffect(effects.front());
-    if (!current || !copy) {
-        delete copy;
-        return false;
-    }
+    std::unique_ptr<CEffect> copy = list->CreateEffect(effects.front());
+    if (!current || !copy) return false;
     std::string cue = plat::Format("Q%s %s", current->m_strCueNumber.c_str(),
                                    current->GetDescription().c_str());
     std::string with = effects.size() > 1 ? "[Multiple Selections]" : copy->GetDescription();
     if (plat::MessageBox(plat::Format(kReplaceQuestion, cue.c_str(), with.c_str()), "KIV",
                          plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {
         copy->Release(RELEASE_QUIET);
-        delete copy;
         return false;
     }
     const int top = GetTopIndex();
-    int last = doc->ReplaceOrAppend(row, copy);
+    int last = doc->ReplaceOrAppend(row, std::move(copy));
     if (last < 0) return false;
     bool refused = false;
     for (size_t i = 1; i < effects.size(); ++i) {
@@ -163,14 +153,8 @@ bool CCuesView::ReplaceFromEffectsList(plat::UINT id) {
             refused = true;
             continue;
         }
-        CEffect* next = CloneForPlace(effects[i], last + 1);
-        if (!next) continue;
-        int inserted = doc->InsertEffect(last + 1, next, false);
-        if (inserted < 0) {
-            next->Release(RELEASE_QUIET);
-            delete next;
-            continue;
-        }
+        int inserted = doc->InsertEffect(last + 1, CloneForPlace(effects[i], last + 1), false);
+        if (inserted < 0) continue;
         last = inserted;
     }
     if (effects.size() > 1) RefreshAllViews();

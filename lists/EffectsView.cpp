@@ -524,9 +524,9 @@ int CEffectsView::InsertNewEffect(int type) {
     return row;
 }
 
-CEffect* CEffectsView::CloneForList(const CEffect* source) const {
+std::unique_ptr<CEffect> CEffectsView::CloneForList(const CEffect* source) const {
     CEffectList* list = List();
-    CEffect* clone = list && source ? list->CreateEffect(source) : nullptr;
+    std::unique_ptr<CEffect> clone = list && source ? list->CreateEffect(source) : nullptr;
     // The factory's copy clears the cue number; in an effects list it stays.
     if (clone) clone->m_strCueNumber = source->m_strCueNumber;
     return clone;
@@ -540,7 +540,7 @@ std::vector<std::unique_ptr<CEffect>> CEffectsView::CopySelectedEffects(
     for (int row : SelectedRows()) {
         CEffect* effect = list->GetEffect(row);
         if (!effect) continue;
-        std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
+        std::unique_ptr<CEffect> copy = list->CreateEffect(effect);
         if (!copy) continue;
         copy->m_strCueNumber = effect->m_strCueNumber;
         copies.push_back(std::move(copy));
@@ -584,13 +584,8 @@ void CEffectsView::PasteEffects() {
     ClearSelection();
     std::vector<int> inserted;
     for (const auto& source : buffer->GetArray()) {
-        CEffect* clone = CloneForList(source.get());
-        if (!clone) continue;
-        int row = doc->InsertEffect(place, clone, false);
-        if (row < 0) {
-            delete clone;
-            continue;
-        }
+        int row = doc->InsertEffect(place, CloneForList(source.get()), false);
+        if (row < 0) continue;
         inserted.push_back(row);
         ++place;
     }
@@ -830,13 +825,8 @@ bool CEffectsView::DoDrop(const QMimeData* data, int place) {
         std::vector<const CEffect*> effects = drag->GetEffects();
         std::vector<int> inserted;
         for (size_t i = 0; i < effects.size(); ++i) {
-            CEffect* clone = CloneForList(effects[i]);
-            if (!clone) continue;
-            int row = doc->InsertEffect(place, clone, false);
-            if (row < 0) {
-                delete clone;
-                continue;
-            }
+            int row = doc->InsertEffect(place, CloneForList(effects[i]), false);
+            if (row < 0) continue;
             drag->MarkTaken(i);
             inserted.push_back(row);
             ++place;

@@ -172,7 +172,7 @@ private:
     void RefreshAll();
     void EndDrag(Qt::DropAction action, const std::vector<CEffect*>& dragged);
     // A clone of `source` for this list, with its cue number; null on failure.
-    CEffect* CloneForList(const CEffect* source) const;
+    std::unique_ptr<CEffect> CloneForList(const CEffect* source) const;
     DeleteAnswer AskDelete(const std::string& description, int count,
                            const std::vector<std::string>& alsoRemoves);
 

@@ -29,6 +29,6 @@ int CAutofollowEffect::Stop() {
     return Release(RELEASE_STOPPED);
 }
 
-CEffect* CAutofollowEffect::Clone() const {
-    return new CAutofollowEffect(*this);
+std::unique_ptr<CEffect> CAutofollowEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CAutofollowEffect(*this));
 }

@@ -15,5 +15,5 @@ public:
     int Pause() override;
     // Disarms: a stopped release, which chains nothing.
     int Stop() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 };

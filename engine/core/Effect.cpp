@@ -81,7 +81,7 @@ int CEffect::EditWithWorkingCopy(plat::Window* parent) {
     bool wasCued = m_nState == STATE_CUED;
     if (wasCued) Release(RELEASE_STOPPED);
     // The copy is made for the effect's own list, so that it keeps its targets.
-    std::unique_ptr<CEffect> copy(m_pOwnerList ? m_pOwnerList->CreateEffect(this) : Clone());
+    std::unique_ptr<CEffect> copy = m_pOwnerList ? m_pOwnerList->CreateEffect(this) : Clone();
     int result = OpenEffectPropertySheet(parent, this, copy.get());
     if (result == 1 && m_strDescription.empty()) RefreshDescription();
     if (wasCued) Cue();
@@ -189,8 +189,8 @@ int CEffect::HasDuration() const {
     return 0;
 }
 
-CEffect* CEffect::Clone() const {
-    return new CEffect(*this);
+std::unique_ptr<CEffect> CEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CEffect(*this));
 }
 
 int CEffect::DropTarget(CEffect*) {

@@ -4,6 +4,7 @@
 // the lists and the program watch, and the default behaviour of every
 // operation, including the state messages posted to the document.
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "engine/core/ChannelMixer.h"
@@ -49,7 +50,7 @@ public:
     virtual int HasDuration() const;
     // A new object of the same class made by the copy constructor; the
     // factory's copy operation calls it.
-    virtual CEffect* Clone() const;
+    virtual std::unique_ptr<CEffect> Clone() const;
 
     // References to other effects (fade, stop, restart and trigger effects).
     enum TargetDrop { TARGET_NONE = 0, TARGET_GONE = 1, TARGET_KEPT = 2 };

@@ -20,12 +20,7 @@ CEffectList::CEffectList(plat::Window* owner, int isEffectsList)
     : m_pOwner(owner), m_nKind(isEffectsList ? LIST_EFFECTS : LIST_CUES) {
     Create("EffectListNotify", owner, 2);
     if (m_nKind == LIST_CUES) {
-        if (CEffect* end = CreateEffect(EFFECT_END)) {
-            if (!Insert(0, end)) {
-                end->Release(RELEASE_QUIET);
-                delete end;
-            }
-        }
+        Insert(0, CreateEffect(EFFECT_END));
     }
     m_nFormatVersion = LIST_FORMAT_VERSION;
 
@@ -83,14 +78,14 @@ plat::HWND CEffectList::GetOwnerHwnd() const {
 // ---------------------------------------------------------------------------
 // Factory
 
-CEffect* CEffectList::CreateEffect(int type) {
-    CEffect* effect = nullptr;
+std::unique_ptr<CEffect> CEffectList::CreateEffect(int type) {
+    std::unique_ptr<CEffect> effect;
     if (IsPlugInType(type)) {
         // Plug-in types share one class; the engine's plug-ins give it its identity.
         if (EffectCreator create = FindEffectClass(EFFECT_PLUGIN)) {
             effect = create(GetOwnerHwnd());
             effect->m_nType = EFFECT_PLUGIN;
-            AttachPlugInToEffect(effect, type);
+            AttachPlugInToEffect(effect.get(), type);
         }
     } else if (EffectCreator create = FindEffectClass(type)) {
         effect = create(GetOwnerHwnd());
@@ -102,12 +97,12 @@ CEffect* CEffectList::CreateEffect(int type) {
     return effect;
 }
 
-CEffect* CEffectList::CreateEffect(const CEffect* source) {
+std::unique_ptr<CEffect> CEffectList::CreateEffect(const CEffect* source) {
     if (!source) return nullptr;
     int type = source->m_nType;
     if (!IsPlugInType(type) && !FindEffectClass(type)) return nullptr;
     if (IsPlugInType(type) && !FindEffectClass(EFFECT_PLUGIN)) return nullptr;
-    CEffect* copy = source->Clone();
+    std::unique_ptr<CEffect> copy = source->Clone();
     if (!copy) return nullptr;
     copy->m_nId = NextId();
     copy->m_strDescription = source->m_strDescription;
@@ -123,7 +118,7 @@ CEffect* CEffectList::CreateEffect(const CEffect* source) {
     return copy;
 }
 
-CEffect* CEffectList::CopyEffect(int index) {
+std::unique_ptr<CEffect> CEffectList::CopyEffect(int index) {
     CEffect* source = GetEffect(index);
     return source ? CreateEffect(source) : nullptr;
 }
@@ -131,8 +126,9 @@ CEffect* CEffectList::CopyEffect(int index) {
 // ---------------------------------------------------------------------------
 // Editing
 
-bool CEffectList::Insert(int index, CEffect* effect) {
-    if (!effect) return false;
+CEffect* CEffectList::Insert(int index, std::unique_ptr<CEffect> owned) {
+    if (!owned) return nullptr;
+    CEffect* effect = owned.release();
     effect->m_hListWnd = GetSafeHwnd();
     effect->m_pOwnerList = this;
     effect->m_hNotifyWnd = GetOwnerHwnd();
@@ -144,23 +140,20 @@ bool CEffectList::Insert(int index, CEffect* effect) {
         m_effects.push_back(effect);
     ++m_nRowEdits;
     effect->ReloadTriggers();
-    return true;
+    return effect;
 }
 
-int CEffectList::InsertEffect(int index, CEffect* effect) {
-    if (!Insert(index, effect)) return -1;
-    return GetIndex(effect);
+int CEffectList::InsertEffect(int index, std::unique_ptr<CEffect> effect) {
+    CEffect* row = Insert(index, std::move(effect));
+    return row ? GetIndex(row) : -1;
 }
 
 int CEffectList::NewEffect(int index, int type, const std::string& cueNumber) {
-    CEffect* effect = CreateEffect(type);
+    std::unique_ptr<CEffect> made = CreateEffect(type);
+    if (!made) return -1;
+    made->m_strCueNumber = cueNumber;
+    CEffect* effect = Insert(index, std::move(made));
     if (!effect) return -1;
-    effect->m_strCueNumber = cueNumber;
-    if (!Insert(index, effect)) {
-        effect->Release(RELEASE_QUIET);
-        delete effect;
-        return -1;
-    }
     int i = GetIndex(effect);
     if (type != EFFECT_AUTOFOLLOW && type != EFFECT_RESTART && type != EFFECT_WAIT) {
         CEffectEngine* engine = GetEffectEngine();
@@ -174,7 +167,7 @@ int CEffectList::NewEffect(int index, int type, const std::string& cueNumber) {
 
 int CEffectList::NewEffect(int index, int type, const std::string& cueNumber,
                            const std::string& path) {
-    CEffect* effect = CreateEffect(type);
+    std::unique_ptr<CEffect> effect = CreateEffect(type);
     if (!effect) return -1;
     effect->m_strCueNumber = cueNumber;
     effect->m_strFilePath = path;
@@ -182,17 +175,13 @@ int CEffectList::NewEffect(int index, int type, const std::string& cueNumber,
     std::string name = plat::FileNameOf(path);
     size_t dot = name.rfind('.');
     effect->m_strDescription = dot == std::string::npos ? std::string() : name.substr(0, dot);
-    if (!Insert(index, effect)) {
-        effect->Release(RELEASE_QUIET);
-        delete effect;
-        return -1;
-    }
-    return GetIndex(effect);
+    return InsertEffect(index, std::move(effect));
 }
 
-int CEffectList::ReplaceEffect(int index, CEffect* replacement) {
+int CEffectList::ReplaceEffect(int index, std::unique_ptr<CEffect> owned) {
     CEffect* old = GetEffect(index);
-    if (!replacement || !old) return -1;
+    if (!owned || !old) return -1;
+    CEffect* replacement = owned.release();
     // The program drops what it shows of the old effect before it goes.
     if (plat::HWND owner = GetOwnerHwnd())
         plat::SendMessage(owner, WM_EFFECT_REMOVING, 0, reinterpret_cast<plat::LPARAM>(old));

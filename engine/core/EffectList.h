@@ -3,6 +3,7 @@
 // its two output-group sets and list triggers. It is a hidden child window
 // of the document's message window: effects post their releases to it and
 // it chains autofollow and wait rows from them.
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,16 +25,18 @@ public:
     CEffectList(plat::Window* owner, int isEffectsList);
     ~CEffectList() override;
 
-    // Factory and editing (indexes are 0-based rows).
-    CEffect* CreateEffect(int type);
-    CEffect* CreateEffect(const CEffect* source);
-    CEffect* CopyEffect(int index);
-    // True when the effect was put in the list.
-    bool Insert(int index, CEffect* effect);
-    int InsertEffect(int index, CEffect* effect);
+    // Factory and editing (indexes are 0-based rows). The factory's effects
+    // belong to the caller until a list takes them.
+    std::unique_ptr<CEffect> CreateEffect(int type);
+    std::unique_ptr<CEffect> CreateEffect(const CEffect* source);
+    std::unique_ptr<CEffect> CopyEffect(int index);
+    // The list takes the effect; its row, or -1 when there was no effect.
+    int InsertEffect(int index, std::unique_ptr<CEffect> effect);
     int NewEffect(int index, int type, const std::string& cueNumber);
     int NewEffect(int index, int type, const std::string& cueNumber, const std::string& path);
-    int ReplaceEffect(int index, CEffect* replacement);
+    // The list takes the replacement and destroys the effect it replaces; -1
+    // (and the replacement destroyed) when the row or the replacement is missing.
+    int ReplaceEffect(int index, std::unique_ptr<CEffect> replacement);
     int RemoveEffect(CEffect* effect);
     int RemoveEffect(int index);
     // What RemoveEffect(effect) would take, the effect first, then the
@@ -122,6 +125,8 @@ protected:
     void PostNcDestroy() override;
 
 private:
+    // The effect's row pointer, now owned by the list; null when there was none.
+    CEffect* Insert(int index, std::unique_ptr<CEffect> effect);
     void OnEffectReleased(int reason, CEffect* effect);
     // The effect if it is still in this list, else null: messages carry
     // pointers that may have gone meanwhile.

@@ -119,21 +119,16 @@ void CEffectList::Serialize(plat::Archive& ar) {
             plat::LONG type;
             ar >> type;
             lastType = type;
-            CEffect* effect = CreateEffect(type);
+            std::unique_ptr<CEffect> effect = CreateEffect(type);
             if (!effect) {
                 m_bLoadIncomplete = true;
                 plat::MessageBox("ERROR: File corrupt, not all cues have been loaded", "KIV",
                                  plat::MB_OK);
                 break;
             }
-            try {
-                effect->Serialize(ar, this);
-            } catch (...) {
-                delete effect;
-                throw;
-            }
+            effect->Serialize(ar, this);
             if (effect->m_nId > m_nIdCounter) m_nIdCounter = effect->m_nId;
-            m_effects.push_back(effect);
+            m_effects.push_back(effect.release());
             ++m_nRowEdits;
         }
     } catch (const plat::ArchiveException&) {
@@ -148,9 +143,9 @@ void CEffectList::Serialize(plat::Archive& ar) {
 
 void CEffectList::FinishLoading(int lastType) {
     if (m_nKind == LIST_CUES && lastType != EFFECT_END) {
-        if (CEffect* end = CreateEffect(EFFECT_END)) {
+        if (std::unique_ptr<CEffect> end = CreateEffect(EFFECT_END)) {
             end->m_hNotifyWnd = GetOwnerHwnd();
-            m_effects.push_back(end);
+            m_effects.push_back(end.release());
             ++m_nRowEdits;
         }
     }

@@ -27,6 +27,6 @@ int CEndShowEffect::Release(int /*reason*/) {
     return 1;
 }
 
-CEffect* CEndShowEffect::Clone() const {
-    return new CEndShowEffect(*this);
+std::unique_ptr<CEffect> CEndShowEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CEndShowEffect(*this));
 }

@@ -14,5 +14,5 @@ public:
     int Play(int mode) override;
     int Pause() override;
     int Release(int reason) override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 };

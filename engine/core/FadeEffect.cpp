@@ -273,8 +273,8 @@ void CFadeEffect::RefreshDescription() {
     m_strDescription = "FADE (" + std::string(seconds, end) + ") " + cue + " " + description;
 }
 
-CEffect* CFadeEffect::Clone() const {
-    return new CFadeEffect(*this);
+std::unique_ptr<CEffect> CFadeEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CFadeEffect(*this));
 }
 
 int CFadeEffect::DropTarget(CEffect* removed) {

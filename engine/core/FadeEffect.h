@@ -37,7 +37,7 @@ public:
     int IntegrityCheck() override;
     // "FADE (5.000) Q12 <target's description>".
     void RefreshDescription() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     int DropTarget(CEffect* removed) override;
     void ReplaceTarget(CEffect* old, CEffect* replacement) override;

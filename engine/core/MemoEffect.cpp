@@ -24,6 +24,6 @@ int CMemoEffect::Pause() {
     return 0;
 }
 
-CEffect* CMemoEffect::Clone() const {
-    return new CMemoEffect(*this);
+std::unique_ptr<CEffect> CMemoEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CMemoEffect(*this));
 }

@@ -11,5 +11,5 @@ public:
     // A finished release and nothing else: no playing message.
     int Play(int mode) override;
     int Pause() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 };

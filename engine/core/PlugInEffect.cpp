@@ -316,8 +316,8 @@ int CPlugInEffect::HasDuration() const {
     return m_pPlugIn ? m_pPlugIn->HasDuration() : 0;
 }
 
-CEffect* CPlugInEffect::Clone() const {
-    return new CPlugInEffect(*this);
+std::unique_ptr<CEffect> CPlugInEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CPlugInEffect(*this));
 }
 
 void* CPlugInEffect::GetPlugInPage() {

@@ -40,7 +40,7 @@ public:
     void AdjustVolume(CChannelMixer& levels) override;
     int IntegrityCheck() override;
     int HasDuration() const override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // The page the plug-in adds to the effect's sheet; null without one.
     void* GetPlugInPage();

@@ -187,8 +187,8 @@ void CRestartEffect::RefreshDescription() {
     m_strDescription = "RESTART (" + std::string(seconds, end) + ") " + cue + " " + description;
 }
 
-CEffect* CRestartEffect::Clone() const {
-    return new CRestartEffect(*this);
+std::unique_ptr<CEffect> CRestartEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CRestartEffect(*this));
 }
 
 int CRestartEffect::DropTarget(CEffect* removed) {

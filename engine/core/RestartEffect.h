@@ -41,7 +41,7 @@ public:
     // "RESTART (5.000) Q1 <target's description>". Without a target it takes
     // the row at the stored index, else the first row.
     void RefreshDescription() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     int DropTarget(CEffect* removed) override;
     void ReplaceTarget(CEffect* old, CEffect* replacement) override;

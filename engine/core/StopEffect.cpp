@@ -126,8 +126,8 @@ void CStopEffect::RefreshDescription() {
     m_strDescription = text;
 }
 
-CEffect* CStopEffect::Clone() const {
-    return new CStopEffect(*this);
+std::unique_ptr<CEffect> CStopEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CStopEffect(*this));
 }
 
 int CStopEffect::DropTarget(CEffect* removed) {

@@ -38,7 +38,7 @@ public:
     // "STOP", "STOP Q12 <description>" or "STOP Q1, Q2, Q?". A lone null
     // entry adds nothing; a null first entry among several reads "Q?".
     void RefreshDescription() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // Losing the last target leaves the stop without purpose: it goes too.
     int DropTarget(CEffect* removed) override;

@@ -312,8 +312,8 @@ void CTriggerEffect::RefreshDescription() {
                                     list->GetName().c_str());
 }
 
-CEffect* CTriggerEffect::Clone() const {
-    return new CTriggerEffect(*this);
+std::unique_ptr<CEffect> CTriggerEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CTriggerEffect(*this));
 }
 
 int CTriggerEffect::DropTarget(CEffect* removed) {

@@ -34,7 +34,7 @@ public:
     // "Play Effect: {A} Act Two "Q12 Door"", "Go List: {A} Act Two",
     // "Set Clock to 01:02:03.04" ...
     void RefreshDescription() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // Losing its target row leaves the trigger without purpose: it goes too.
     int DropTarget(CEffect* removed) override;

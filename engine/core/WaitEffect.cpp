@@ -64,8 +64,8 @@ int CWaitEffect::Play(int mode) {
     return result;
 }
 
-CEffect* CWaitEffect::Clone() const {
-    return new CWaitEffect(*this);
+std::unique_ptr<CEffect> CWaitEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CWaitEffect(*this));
 }
 
 int CWaitEffect::ReleaseEarly() {

@@ -20,7 +20,7 @@ public:
     int Cue() override;
     // Runs the timer; on a running wait, restarts the count and fails.
     int Play(int mode) override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // A running wait of no length is released as finished at once by the
     // list that started it, which starts the row after it in the same GO.

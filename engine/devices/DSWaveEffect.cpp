@@ -85,8 +85,8 @@ CDSWaveEffect::~CDSWaveEffect() {
     ReleaseBuffers();
 }
 
-CEffect* CDSWaveEffect::Clone() const {
-    return new CDSWaveEffect(*this);
+std::unique_ptr<CEffect> CDSWaveEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CDSWaveEffect(*this));
 }
 
 void CDSWaveEffect::SetBusyWaitLimit(int ms) {

@@ -80,7 +80,7 @@ public:
     // Reads the file's format and length; 0 (and the error flag) when it cannot play.
     int IntegrityCheck() override;
     int HasDuration() const override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     int GetChannelCount() const;
     // The wave page's reader: the format and length of the file at `path`

@@ -71,8 +71,8 @@ CDiscEffect::~CDiscEffect() {
     m_notice->owner = nullptr;
 }
 
-CEffect* CDiscEffect::Clone() const {
-    return new CDiscEffect(*this);
+std::unique_ptr<CEffect> CDiscEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CDiscEffect(*this));
 }
 
 std::string CDiscEffect::GetFailure() const {

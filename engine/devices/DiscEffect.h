@@ -54,7 +54,7 @@ public:
     void AdjustVolume(CChannelMixer& levels) override;
     void RefreshDescription() override;
     int HasDuration() const override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     std::string GetDrive() const { return m_strDrive; }
     // Why the last cue or play failed, for the operator; empty when it did not.

@@ -61,8 +61,8 @@ plat::HWND CMCIEffect::NotifyHandle() const {
     return m_pNotifyWnd ? m_pNotifyWnd->GetSafeHwnd() : 0;
 }
 
-CEffect* CMCIEffect::Clone() const {
-    return new CMCIEffect(*this);
+std::unique_ptr<CEffect> CMCIEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CMCIEffect(*this));
 }
 
 int CMCIEffect::Properties(plat::Window* parent) {

@@ -39,7 +39,7 @@ public:
     // refuses; the device's last error then says why.
     int IntegrityCheck() override;
     int HasDuration() const override { return 1; }
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // The page's apply: the other cue's six scripts.
     void CopyScripts(const CMCIEffect& other);

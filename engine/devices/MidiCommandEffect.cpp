@@ -225,8 +225,8 @@ CMidiCommandEffect::CMidiCommandEffect(plat::HWND notifyWindow) : CMidiMessageEf
 CMidiCommandEffect::CMidiCommandEffect(const CMidiCommandEffect& source)
     : CMidiMessageEffect(source), m_strCommand(source.m_strCommand) {}
 
-CEffect* CMidiCommandEffect::Clone() const {
-    return new CMidiCommandEffect(*this);
+std::unique_ptr<CEffect> CMidiCommandEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CMidiCommandEffect(*this));
 }
 
 void CMidiCommandEffect::Serialize(plat::Archive& ar, CEffectList* owner) {

@@ -87,7 +87,7 @@ public:
     // The command text: 0 (and the error flag) when it cannot be sent.
     int IntegrityCheck() override;
     void GetDetails(std::string& text) const override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // The message as hexadecimal text (CR LF between pairs allowed).
     std::string m_strCommand;

@@ -57,8 +57,8 @@ CMidiSequenceEffect::~CMidiSequenceEffect() {
     m_pReadNotice.reset();
 }
 
-CEffect* CMidiSequenceEffect::Clone() const {
-    return new CMidiSequenceEffect(*this);
+std::unique_ptr<CEffect> CMidiSequenceEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CMidiSequenceEffect(*this));
 }
 
 bool CMidiSequenceEffect::IsRunning() const {

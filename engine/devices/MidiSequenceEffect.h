@@ -74,7 +74,7 @@ public:
     // malformed; otherwise the length is taken from it.
     int IntegrityCheck() override;
     int HasDuration() const override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     // Why the last cue or check failed; empty when it did not.
     const std::string& GetLastError() const { return m_strLastError; }

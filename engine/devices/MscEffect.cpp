@@ -17,8 +17,8 @@ CMSCEffect::CMSCEffect(const CMSCEffect& source) : CMidiMessageEffect(source) {
     m_message.CopyFrom(source.m_message);
 }
 
-CEffect* CMSCEffect::Clone() const {
-    return new CMSCEffect(*this);
+std::unique_ptr<CEffect> CMSCEffect::Clone() const {
+    return std::unique_ptr<CEffect>(new CMSCEffect(*this));
 }
 
 void CMSCEffect::Serialize(plat::Archive& ar, CEffectList* owner) {

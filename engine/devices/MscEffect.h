@@ -23,7 +23,7 @@ public:
     void Serialize(plat::Archive& ar, CEffectList* owner) override;
     // The message: 0 (and the error flag) when it cannot be sent.
     int IntegrityCheck() override;
-    CEffect* Clone() const override;
+    std::unique_ptr<CEffect> Clone() const override;
 
     CMSCMessage m_message;
 

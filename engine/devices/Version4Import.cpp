@@ -114,13 +114,8 @@ void SetDisc(CEffect* effect, const CD& cd) {
 // Appends at the tail without the editing path: old records carry no
 // triggers and nothing is registered.
 CEffect* Append(CEffectList& list, int type) {
-    CEffect* effect = list.CreateEffect(type);
-    if (!effect) return nullptr;
-    if (!list.Insert(list.GetCount(), effect)) {
-        delete effect;
-        return nullptr;
-    }
-    return effect;
+    int row = list.InsertEffect(list.GetCount(), list.CreateEffect(type));
+    return list.GetEffect(row);
 }
 
 struct CueRecord {

@@ -156,7 +156,7 @@ CEffectProperty::CEffectProperty(CEffect* effect, CEffect* workingCopy, QWidget*
     // The pages start from a copy equal to the effect; a copy made by the
     // list's factory (as for pasting) comes without the cue number.
     if (m_pWorkingCopy && m_pEffect) m_pWorkingCopy->m_strCueNumber = m_pEffect->m_strCueNumber;
-    if (!m_pWorkingCopy && m_pEffect) m_pOwnCopy.reset(m_pEffect->Clone());
+    if (!m_pWorkingCopy && m_pEffect) m_pOwnCopy = m_pEffect->Clone();
     for (const auto& maker : kPageMakers) m_pages[maker.kind] = maker.make(*this);
     m_window.Create("EffectProperty", nullptr, 0);
     CEffectList* list = effect ? effect->GetOwnerList() : nullptr;

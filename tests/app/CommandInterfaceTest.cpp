@@ -48,7 +48,9 @@ public:
         m_strTypeName = "Memo";
     }
     RecordingCue(const RecordingCue& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new RecordingCue(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<RecordingCue>(*this);
+    }
     int HasDuration() const override { return 1; }
     void SetDuration(int ms) override { m_nLength = ms; }
     int Cue() override {
@@ -69,8 +71,8 @@ public:
     }
 };
 
-CEffect* CreateRecordingCue(plat::HWND notify) {
-    return new RecordingCue(notify);
+std::unique_ptr<CEffect> CreateRecordingCue(plat::HWND notify) {
+    return std::make_unique<RecordingCue>(notify);
 }
 
 class CommandInterface : public AppTest {
@@ -86,10 +88,11 @@ protected:
         app->CreateCuesWindows(doc);
         auto* cues = dynamic_cast<CCuesDoc*>(doc);
         for (const std::string& number : numbers) {
-            CEffect* effect = cues->GetList()->CreateEffect(EFFECT_MEMO);
+            std::unique_ptr<CEffect> ownedEffect = cues->GetList()->CreateEffect(EFFECT_MEMO);
+            CEffect* effect = ownedEffect.get();
             effect->m_strCueNumber = number;
             effect->SetDuration(10000);
-            cues->InsertEffect(cues->GetEndIndex(), effect, true);
+            cues->InsertEffect(cues->GetEndIndex(), std::move(ownedEffect), true);
         }
         cues->SelectCue(0);
         cues->SetModifiedFlag(false);

@@ -72,10 +72,11 @@ TEST_F(Notices, AFileGoneAtGoIsANoticeAndTheNextGoStillPlays) {
     ASSERT_NE(doc, nullptr);
     const std::string gone = harness.TempPath("gone.wav");
     ASSERT_GE(doc->AddEffect(doc->GetEndIndex(), EFFECT_WAVE, "1", gone, false), 0);
-    CEffect* memo = doc->GetList()->CreateEffect(EFFECT_MEMO);
+    std::unique_ptr<CEffect> ownedMemo = doc->GetList()->CreateEffect(EFFECT_MEMO);
+    CEffect* memo = ownedMemo.get();
     ASSERT_NE(memo, nullptr);
     memo->m_strCueNumber = "2";
-    ASSERT_GE(doc->InsertEffect(doc->GetEndIndex(), memo, false), 0);
+    ASSERT_GE(doc->InsertEffect(doc->GetEndIndex(), std::move(ownedMemo), false), 0);
     CEffect* wave = doc->GetList()->GetEffect(0);
     ASSERT_EQ(wave->GetType(), EFFECT_WAVE);
     doc->GetList()->m_nCurrentIndex = 0;

@@ -63,7 +63,8 @@ protected:
     CDiscEffect* AddDisc(const std::string& drive, int track = 1, std::vector<int> groups = {1},
                          CEffectList* into = nullptr) {
         CEffectList* l = into ? into : list;
-        auto* disc = dynamic_cast<CDiscEffect*>(l->CreateEffect(EFFECT_CD));
+        std::unique_ptr<CEffect> made = l->CreateEffect(EFFECT_CD);
+        auto* disc = dynamic_cast<CDiscEffect*>(made.get());
         EXPECT_NE(disc, nullptr);
         if (!disc) return nullptr;
         disc->m_strDrive = drive;
@@ -75,19 +76,20 @@ protected:
             disc->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
             disc->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
         }
-        Insert(disc, l);
+        Insert(std::move(made), l);
         return disc;
     }
-    static void Insert(CEffect* e, CEffectList* l) {
+    static void Insert(std::unique_ptr<CEffect> e, CEffectList* l) {
         const int last = l->GetCount() - 1;
         const int index = last >= 0 && l->GetType(last) == EFFECT_END ? last : l->GetCount();
-        EXPECT_GE(l->InsertEffect(index, e), 0);
+        EXPECT_GE(l->InsertEffect(index, std::move(e)), 0);
     }
     template <class T = CEffect>
     T* AddRow(int type) {
-        auto* e = dynamic_cast<T*>(list->CreateEffect(type));
+        std::unique_ptr<CEffect> made = list->CreateEffect(type);
+        auto* e = dynamic_cast<T*>(made.get());
         EXPECT_NE(e, nullptr);
-        if (e) Insert(e, list);
+        if (e) Insert(std::move(made), list);
         return e;
     }
     // A cue and a GO, the drive's reader given its time between the two.
@@ -189,9 +191,10 @@ TEST_F(DiscEffectTest, TheDriveListNamesEveryDriveThatOpens) {
 
 TEST_F(DiscEffectTest, ANewCueAndItsRecord) {
     harness.Profile().WriteProfileInt("Disc", "AuxDevice", 3);
-    auto* disc = dynamic_cast<CDiscEffect*>(list->CreateEffect(EFFECT_CD));
+    std::unique_ptr<CEffect> made = list->CreateEffect(EFFECT_CD);
+    auto* disc = dynamic_cast<CDiscEffect*>(made.get());
     ASSERT_NE(disc, nullptr);
-    Insert(disc, list);
+    Insert(std::move(made), list);
     EXPECT_EQ(disc->GetType(), 32);
     EXPECT_EQ(disc->GetTypeName(), "CD");
     EXPECT_EQ(disc->GetDescription(), "All Tracks");

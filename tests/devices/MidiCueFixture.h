@@ -91,12 +91,15 @@ protected:
     // A row before the end row, assigned to the given groups only.
     template <class T>
     T* Add(int type, std::set<int> groups = {1}) {
-        auto* e = dynamic_cast<T*>(list->CreateEffect(type));
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(type);
+        auto* e = dynamic_cast<T*>(ownedE.get());
         EXPECT_NE(e, nullptr) << "type " << type;
         if (!e) return nullptr;
         for (int g = 1; g <= 8; ++g) e->m_assignments.SetAssignFlag(g, groups.count(g) ? 1 : 0);
         const int last = list->GetCount() - 1;
-        EXPECT_GE(list->InsertEffect(list->GetType(last) == EFFECT_END ? last : last + 1, e), 0);
+        EXPECT_GE(list->InsertEffect(list->GetType(last) == EFFECT_END ? last : last + 1,
+                                     std::move(ownedE)),
+                  0);
         return e;
     }
     CMidiSequenceEffect* AddSequence(const Bytes& track, std::set<int> groups = {1}) {

@@ -73,8 +73,9 @@ protected:
     kivtest::Harness harness;
     kivtest::EngineAtRest rest;
     kivtest::RecordingWindow frame{"MainFrame"};
-    kivtest::ScopedEffectClass media{EFFECT_WAVE,
-                                     [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
+    kivtest::ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                         return std::make_unique<ProbeEffect>(h);
+                                     }};
     std::shared_ptr<MidiPorts> ports = Loopbacks(2);
     CEffectEngine engine{&frame};
     CMidiInList* inputs = nullptr;
@@ -128,9 +129,10 @@ TEST_F(MidiInputTest, TheEngineFlagsOneTriggerAndOneShowControlInputByName) {
 
 TEST_F(MidiInputTest, ANoteOnTheTriggerInputGoesACue) {
     auto* list = new CEffectList(&frame, CEffectList::LIST_CUES);
-    auto* e = dynamic_cast<ProbeEffect*>(list->CreateEffect(EFFECT_WAVE));
+    std::unique_ptr<CEffect> ownedE = list->CreateEffect(EFFECT_WAVE);
+    auto* e = dynamic_cast<ProbeEffect*>(ownedE.get());
     e->name = "E";
-    list->Insert(0, e);
+    list->InsertEffect(0, std::move(ownedE));
     e->m_bHotMidi = 1;
     e->m_hotMidi.m_nStatus = 0x90;
     e->m_hotMidi.m_nData1 = 60;

@@ -96,10 +96,11 @@ protected:
                          const std::string& letter = {}, int kind = CEffectList::LIST_CUES) {
         auto* list = new CEffectList(&doc, kind);
         for (const auto& [name, cue] : rows) {
-            auto* e = dynamic_cast<ProbeEffect*>(list->CreateEffect(EFFECT_WAVE));
+            std::unique_ptr<CEffect> ownedE = list->CreateEffect(EFFECT_WAVE);
+            auto* e = dynamic_cast<ProbeEffect*>(ownedE.get());
             e->name = name;
             e->m_strCueNumber = cue;
-            list->Insert(list->GetCount() - 1, e);
+            list->InsertEffect(list->GetCount() - 1, std::move(ownedE));
         }
         list->SetListLetter(letter);
         return list;
@@ -146,8 +147,9 @@ protected:
     kivtest::Harness harness;
     kivtest::EngineAtRest rest;
     kivtest::RecordingWindow frame{"MainFrame"};
-    kivtest::ScopedEffectClass media{EFFECT_WAVE,
-                                     [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
+    kivtest::ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                         return std::make_unique<ProbeEffect>(h);
+                                     }};
     std::shared_ptr<MidiPorts> ports = Loopbacks();
     CEffectEngine engine{&frame};
     kivtest::RecordingWindow doc;

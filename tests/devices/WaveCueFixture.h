@@ -171,13 +171,17 @@ protected:
 
     // A wave row before the end-of-show row, at full level on the given groups.
     CDSWaveEffect* AddWave(const std::string& path, std::set<int> groups = {1}, int loops = 1) {
-        auto* wave = dynamic_cast<CDSWaveEffect*>(list->CreateEffect(EFFECT_WAVE));
-        EXPECT_NE(wave, nullptr);
-        return wave ? AddWave(wave, path, std::move(groups), loops) : nullptr;
+        std::unique_ptr<CEffect> made = list->CreateEffect(EFFECT_WAVE);
+        EXPECT_NE(dynamic_cast<CDSWaveEffect*>(made.get()), nullptr);
+        if (!dynamic_cast<CDSWaveEffect*>(made.get())) return nullptr;
+        return AddWave(std::unique_ptr<CDSWaveEffect>(static_cast<CDSWaveEffect*>(made.release())),
+                       path, std::move(groups), loops);
     }
     // The same for a wave cue made by the test (a subclass).
     template <class T>
-    T* AddWave(T* wave, const std::string& path, std::set<int> groups = {1}, int loops = 1) {
+    T* AddWave(std::unique_ptr<T> made, const std::string& path, std::set<int> groups = {1},
+               int loops = 1) {
+        T* wave = made.get();
         wave->m_strFilePath = path;
         wave->m_nPlayCount = loops;
         for (int g = 1; g <= 8; ++g) {
@@ -185,20 +189,21 @@ protected:
             wave->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
             wave->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
         }
-        Insert(wave);
+        Insert(std::move(made));
         return wave;
     }
     template <class T = CEffect>
     T* AddRow(int type) {
-        auto* e = dynamic_cast<T*>(list->CreateEffect(type));
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(type);
+        auto* e = dynamic_cast<T*>(ownedE.get());
         EXPECT_NE(e, nullptr) << "type " << type;
-        if (e) Insert(e);
+        if (e) Insert(std::move(ownedE));
         return e;
     }
-    void Insert(CEffect* e) {
+    void Insert(std::unique_ptr<CEffect> e) {
         int last = list->GetCount() - 1;
         int index = list->GetType(last) == EFFECT_END ? last : list->GetCount();
-        EXPECT_GE(list->InsertEffect(index, e), 0);
+        EXPECT_GE(list->InsertEffect(index, std::move(e)), 0);
     }
     // Cue and play through the list, as a GO does.
     // The reader is given its time between the two, as between a cue and

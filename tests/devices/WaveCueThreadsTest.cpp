@@ -86,7 +86,7 @@ protected:
     }
 
     GatedWave* AddGatedWave(const std::string& path) {
-        return AddWave(new GatedWave(owner.GetSafeHwnd()), path);
+        return AddWave(std::make_unique<GatedWave>(owner.GetSafeHwnd()), path);
     }
 
     // The timer ticking as fast as it can on one thread and card A mixing on

@@ -53,8 +53,8 @@ CLoopEffect* Segment(int startMs, int endMs, int repeat) {
 // The class
 
 TEST_F(WaveCueTest, TheFactoryMakesAWaveCueForItsType) {
-    CEffect* e = list->CreateEffect(EFFECT_WAVE);
-    auto* wave = dynamic_cast<CDSWaveEffect*>(e);
+    std::unique_ptr<CEffect> e = list->CreateEffect(EFFECT_WAVE);
+    auto* wave = dynamic_cast<CDSWaveEffect*>(e.get());
     ASSERT_NE(wave, nullptr);
     EXPECT_EQ(wave->GetType(), EFFECT_WAVE);
     EXPECT_EQ(wave->GetTypeName(), "Wave");
@@ -62,7 +62,6 @@ TEST_F(WaveCueTest, TheFactoryMakesAWaveCueForItsType) {
     EXPECT_EQ(wave->HasDuration(), 1);
     EXPECT_EQ(wave->GetState(), STATE_IDLE);
     EXPECT_EQ(wave->GetBuffer(0), nullptr);
-    delete e;
 }
 
 // ---------------------------------------------------------------------------

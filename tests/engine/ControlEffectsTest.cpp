@@ -45,7 +45,9 @@ public:
         CEffect::Stop();
         return Release(RELEASE_STOPPED);
     }
-    CEffect* Clone() const override { return new CTestMediaEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<CTestMediaEffect>(*this);
+    }
 };
 
 class ControlEffectsTest : public kivtest::HarnessTest {
@@ -616,8 +618,9 @@ TEST_F(ControlEffectsTest, EndOfShowCannotBeCuedPlayedOrReleased) {
 
 class ControlChainTest : public ControlEffectsTest {
 protected:
-    ScopedEffectClass media{EFFECT_WAVE,
-                            [](plat::HWND n) -> CEffect* { return new CTestMediaEffect(n); }};
+    ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND n) -> std::unique_ptr<CEffect> {
+                                return std::make_unique<CTestMediaEffect>(n);
+                            }};
     std::unique_ptr<CEffectList> list = std::make_unique<CEffectList>(&notify, 0);
 
     void NewList() {
@@ -626,9 +629,10 @@ protected:
     }
     // A new row of the type, before the end-of-show row.
     CEffect* Add(int type) {
-        CEffect* effect = list->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = list->CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         EXPECT_NE(effect, nullptr);
-        list->InsertEffect(list->GetCount() - 1, effect);
+        list->InsertEffect(list->GetCount() - 1, std::move(ownedEffect));
         return effect;
     }
     CEffect* EndRow() const { return list->GetEffect(list->GetCount() - 1); }

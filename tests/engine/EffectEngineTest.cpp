@@ -38,7 +38,7 @@ class ProbeEffect : public kivtest::ProbeEffect {
 public:
     using kivtest::ProbeEffect::ProbeEffect;
     ProbeEffect(const ProbeEffect& other) : kivtest::ProbeEffect(other), action(other.action) {}
-    CEffect* Clone() const override { return new ProbeEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<ProbeEffect>(*this); }
 
     int Goto(int ms, int keepRunning) override {
         Note("Goto " + std::to_string(ms) + " " + std::to_string(keepRunning));
@@ -63,11 +63,13 @@ protected:
     }
     // A row put before the end-of-show row of a cue list.
     ProbeEffect* AddRow(CEffectList* list, const std::string& name, int type = EFFECT_WAVE) {
-        auto* e = dynamic_cast<ProbeEffect*>(list->CreateEffect(type));
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(type);
+        auto* e = dynamic_cast<ProbeEffect*>(ownedE.get());
         if (!e) return nullptr;
         e->name = name;
         int last = list->GetCount() - 1;
-        list->Insert(list->GetType(last) == EFFECT_END ? last : list->GetCount(), e);
+        list->InsertEffect(list->GetType(last) == EFFECT_END ? last : list->GetCount(),
+                           std::move(ownedE));
         return e;
     }
     static void Playing(CEffect* e) {
@@ -89,10 +91,11 @@ protected:
     EngineAtRest rest;
     RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
-    ScopedEffectClass media{
-        EFFECT_WAVE, [](plat::HWND h) -> CEffect* { return new ProbeEffect(h, EFFECT_WAVE); }};
-    ScopedEffectClass trigger{EFFECT_TRIGGER, [](plat::HWND h) -> CEffect* {
-                                  return new ProbeEffect(h, EFFECT_TRIGGER);
+    ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                return std::make_unique<ProbeEffect>(h, EFFECT_WAVE);
+                            }};
+    ScopedEffectClass trigger{EFFECT_TRIGGER, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                  return std::make_unique<ProbeEffect>(h, EFFECT_TRIGGER);
                               }};
     RecordingWindow doc;
 };

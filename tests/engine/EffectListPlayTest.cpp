@@ -365,16 +365,18 @@ public:
 };
 
 TEST_F(EffectListPlayTest, PanicSkipsRowsARemovalTookAwayOnTheWay) {
-    auto* first = new RemovingRow(owner.GetSafeHwnd());
-    ASSERT_EQ(list->InsertEffect(0, first), 0);
+    auto ownedFirst = std::make_unique<RemovingRow>(owner.GetSafeHwnd());
+    auto* first = ownedFirst.get();
+    ASSERT_EQ(list->InsertEffect(0, std::move(ownedFirst)), 0);
     std::vector<CEffect*> rows;
     for (int i = 0; i < 6; ++i) rows.push_back(AddRow(list, EFFECT_WAVE));
     first->Cue();
     for (CEffect* e : rows) e->Cue();
     // Two later rows go while the panic is under way: one with the first
     // row's release, one with the release of a row reached after that.
-    auto* later = new RemovingRow(owner.GetSafeHwnd());
-    ASSERT_EQ(list->InsertEffect(3, later), 3);
+    auto ownedLater = std::make_unique<RemovingRow>(owner.GetSafeHwnd());
+    auto* later = ownedLater.get();
+    ASSERT_EQ(list->InsertEffect(3, std::move(ownedLater)), 3);
     later->Cue();
     CEffect* gone = rows[3];
     CEffect* goneLater = rows[5];
@@ -590,8 +592,9 @@ TEST_F(EffectListPlayTest, EndNoticesReleaseTheirKindOfRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* e = new TestPlainEffect(0, c.type);
-        list->InsertEffect(0, e);
+        auto ownedE = std::make_unique<TestPlainEffect>(0, c.type);
+        auto* e = ownedE.get();
+        list->InsertEffect(0, std::move(ownedE));
         e->Play(PLAY_MANUAL);
         harness.Pump();
         owner.Clear();

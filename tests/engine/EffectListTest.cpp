@@ -32,9 +32,11 @@ protected:
 
     // A row of a type the factory does not need to know (memo, MIDI).
     CEffect* AddPlain(CEffectList* to, int type) {
-        auto* e = new TestPlainEffect(0, type);
+        auto ownedE = std::make_unique<TestPlainEffect>(0, type);
+        auto* e = ownedE.get();
         int last = to->GetCount() - 1;
-        to->InsertEffect(to->GetType(last) == EFFECT_END ? last : to->GetCount(), e);
+        to->InsertEffect(to->GetType(last) == EFFECT_END ? last : to->GetCount(),
+                         std::move(ownedE));
         return e;
     }
 
@@ -124,8 +126,8 @@ TEST_F(EffectListTest, PlugInTypesNeedThePlugInClass) {
         EXPECT_EQ(list->CreateEffect(245), nullptr);
         EXPECT_EQ(list->CreateEffect(EFFECT_PLUGIN), nullptr);
     }
-    ScopedEffectClass plugIn(EFFECT_PLUGIN, [](plat::HWND h) -> CEffect* {
-        return new TestPlainEffect(h, EFFECT_PLUGIN);
+    ScopedEffectClass plugIn(EFFECT_PLUGIN, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+        return std::make_unique<TestPlainEffect>(h, EFFECT_PLUGIN);
     });
     // No plug-in is loaded: the effect stands with the general plug-in type.
     std::unique_ptr<CEffect> effect(list->CreateEffect(245));
@@ -162,8 +164,9 @@ TEST_F(EffectListTest, CopyIsAnUnnumberedRowOfTheCopyingList) {
     EXPECT_EQ(copy->GetOwnerList(), library);
     EXPECT_EQ(copy->m_hNotifyWnd, owner.GetSafeHwnd());  // the source's until inserted
 
-    library->InsertEffect(0, copy.get());
-    EXPECT_EQ(copy.release()->m_hNotifyWnd, document.GetSafeHwnd());
+    CEffect* inserted = copy.get();
+    library->InsertEffect(0, std::move(copy));
+    EXPECT_EQ(inserted->m_hNotifyWnd, document.GetSafeHwnd());
 
     std::unique_ptr<CEffect> same(list->CopyEffect(0));
     ASSERT_NE(same, nullptr);
@@ -186,8 +189,9 @@ TEST_F(EffectListTest, InsertPlacesByIndexAndAdoptsTheEffect) {
         auto* rows = new CEffectList(&owner, 0);  // [a, b, end]
         AddRow(rows, EFFECT_WAVE);
         AddRow(rows, EFFECT_WAVE);
-        auto* e = new TestMediaEffect(0);
-        EXPECT_EQ(rows->InsertEffect(c.index, e), c.position);
+        auto ownedE = std::make_unique<TestMediaEffect>(0);
+        auto* e = ownedE.get();
+        EXPECT_EQ(rows->InsertEffect(c.index, std::move(ownedE)), c.position);
         EXPECT_EQ(rows->GetEffect(c.position), e);
         EXPECT_EQ(rows->GetCount(), 4);
         EXPECT_EQ(e->m_hListWnd, rows->GetSafeHwnd());
@@ -199,10 +203,11 @@ TEST_F(EffectListTest, InsertPlacesByIndexAndAdoptsTheEffect) {
 }
 
 TEST_F(EffectListTest, InsertEntersTheActiveTriggers) {
-    auto* e = new TestMediaEffect(0);
+    auto ownedE = std::make_unique<TestMediaEffect>(0);
+    auto* e = ownedE.get();
     e->m_bHotKey = 1;
     e->m_hotKey.m_nVirtualKey = 116;
-    list->InsertEffect(0, e);
+    list->InsertEffect(0, std::move(ownedE));
     EXPECT_TRUE(HotKeyRegistered(&e->m_hotKey));
     EXPECT_EQ(e->m_hotKey.m_pOwnerEffect, e);
     auto midis = GetHotMidis();
@@ -297,14 +302,15 @@ TEST_F(EffectListTest, ReplacementTakesOverTheRow) {
     old->Play(PLAY_MANUAL);
     WatchRemovals(owner);
 
-    auto* replacement = new TestMediaEffect(0);
+    auto ownedReplacement = std::make_unique<TestMediaEffect>(0);
+    auto* replacement = ownedReplacement.get();
     replacement->m_strDescription = "New";
     replacement->m_strAct = "II";
     replacement->m_nPlayCount = 5;
     replacement->m_hotKey.m_nVirtualKey = 65;
     const int counter = list->m_nIdCounter;
 
-    EXPECT_EQ(list->ReplaceEffect(0, replacement), 0);
+    EXPECT_EQ(list->ReplaceEffect(0, std::move(ownedReplacement)), 0);
     EXPECT_EQ(list->GetEffect(0), replacement);
     EXPECT_EQ(list->GetCount(), 2);
     EXPECT_EQ(removedTexts, std::vector<std::string>{"Old"});
@@ -328,10 +334,9 @@ TEST_F(EffectListTest, ReplacementTakesOverTheRow) {
     harness.Pump();
     EXPECT_EQ(owner.Count(WM_EFFECT_RELEASED), 0);  // the old row goes quietly
 
-    auto* unused = new TestMediaEffect(0);
-    EXPECT_EQ(list->ReplaceEffect(99, unused), -1);
+    // A replacement with no row to take is destroyed.
+    EXPECT_EQ(list->ReplaceEffect(99, std::make_unique<TestMediaEffect>(0)), -1);
     EXPECT_EQ(list->ReplaceEffect(0, nullptr), -1);
-    delete unused;
 }
 
 TEST_F(EffectListTest, ReplacementInheritsEveryReferenceToTheOldRow) {
@@ -350,8 +355,9 @@ TEST_F(EffectListTest, ReplacementInheritsEveryReferenceToTheOldRow) {
     bystander->target = other;
     bystander->targetId = other->m_nId;
 
-    auto* replacement = new TestMediaEffect(0);
-    ASSERT_EQ(list->ReplaceEffect(1, replacement), 1);
+    auto ownedReplacement = std::make_unique<TestMediaEffect>(0);
+    auto* replacement = ownedReplacement.get();
+    ASSERT_EQ(list->ReplaceEffect(1, std::move(ownedReplacement)), 1);
     EXPECT_EQ(stop->targets, (std::vector<CEffect*>{other, replacement}));
     EXPECT_EQ(fade->target, replacement);
     EXPECT_EQ(restart->target, replacement);

@@ -277,10 +277,11 @@ TEST_F(EffectTest, ApplyChangesReloadsByTheChangeLevel) {
 
 TEST_F(EffectTest, AnEditedPausedCueThatCannotStartAgainIsStoppedAndNothingFollows) {
     auto* list = new CEffectList(&owner, 0);
-    auto* cue = new kivtest::ProbeEffect(owner.GetSafeHwnd());
+    auto ownedCue = std::make_unique<kivtest::ProbeEffect>(owner.GetSafeHwnd());
+    auto* cue = ownedCue.get();
     cue->name = "P";
     cue->m_nLength = 2000;
-    ASSERT_EQ(list->InsertEffect(0, cue), 0);
+    ASSERT_EQ(list->InsertEffect(0, std::move(ownedCue)), 0);
     AddRow(list, EFFECT_AUTOFOLLOW);
     auto* follower = AddRow<TestMediaEffect>(list, EFFECT_WAVE);
     ASSERT_EQ(list->Cue(0), 1);
@@ -329,8 +330,9 @@ TEST_F(EffectTest, ApplyChangesReEntersTheTriggersByTheirFlags) {
 
 TEST_F(EffectTest, PlayTakesTheClockAsStampWhileTheListLearns) {
     CEffectList* list = new CEffectList(&owner, 1);
-    CEffect* effect = list->CreateEffect(EFFECT_WAVE);
-    list->InsertEffect(0, effect);
+    std::unique_ptr<CEffect> ownedEffect = list->CreateEffect(EFFECT_WAVE);
+    CEffect* effect = ownedEffect.get();
+    list->InsertEffect(0, std::move(ownedEffect));
     SetTimeCodeTime(((1 * 60 + 2) * 60 + 3) * 1000 + 500);
 
     // Learned in the engine's 25-frame format, the stamp still keeps the
@@ -480,15 +482,15 @@ TEST_F(EffectTest, ChannelsAreTheAssignedGroupsInOrder) {
 }
 
 TEST_F(EffectTest, DestructionLeavesNoTriggerBehind) {
-    auto* effect = new CEffect(owner.GetSafeHwnd());
+    auto effect = std::make_unique<CEffect>(owner.GetSafeHwnd());
     effect->m_bHotKey = 1;
     effect->m_bHotMidi = 1;
     effect->ReloadTriggers();
-    int entry = AddTimeCodeTrigger(owner.GetSafeHwnd(), WM_TIMECODE_EVENT, 5000, effect);
+    int entry = AddTimeCodeTrigger(owner.GetSafeHwnd(), WM_TIMECODE_EVENT, 5000, effect.get());
     ASSERT_GT(entry, 0);
     auto key = reinterpret_cast<uintptr_t>(&effect->m_hotKey);
     auto midi = reinterpret_cast<uintptr_t>(&effect->m_hotMidi);
-    delete effect;
+    effect.reset();
 
     for (CHotKey* k : GetHotKeys()) EXPECT_NE(reinterpret_cast<uintptr_t>(k), key);
     for (CHotMidi* t : GetHotMidis()) EXPECT_NE(reinterpret_cast<uintptr_t>(t), midi);
@@ -593,8 +595,9 @@ TEST_F(EffectRecordTest, StoresTheCurrentLayoutByteForByte) {
 }
 
 TEST_F(EffectRecordTest, LoadsEveryFieldAndReEntersTheTriggers) {
-    CEffect* effect = list->CreateEffect(EFFECT_WAVE);
-    list->InsertEffect(0, effect);
+    std::unique_ptr<CEffect> ownedEffect = list->CreateEffect(EFFECT_WAVE);
+    CEffect* effect = ownedEffect.get();
+    list->InsertEffect(0, std::move(ownedEffect));
     effect->Cue();
     effect->m_nPosition = 40;
     size_t left = 1;

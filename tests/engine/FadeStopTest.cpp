@@ -38,7 +38,7 @@ public:
         m_strTypeName = "Wave";
     }
     LevelEffect(const LevelEffect& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new LevelEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<LevelEffect>(*this); }
 
     int Cue() override {
         m_liveLevels.CopyFrom(m_assignments);
@@ -101,9 +101,10 @@ protected:
 
     template <class T>
     T* Add(CEffectList* to, int type) {
-        CEffect* e = to->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = to->CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr);
-        EXPECT_GE(to->InsertEffect(to->GetCount(), e), 0);
+        EXPECT_GE(to->InsertEffect(to->GetCount(), std::move(ownedE)), 0);
         auto* typed = dynamic_cast<T*>(e);
         EXPECT_NE(typed, nullptr) << "type " << type;
         return typed;
@@ -134,8 +135,9 @@ protected:
 
     kivtest::Harness harness;
     CEffectEngine engine;
-    ScopedEffectClass sounds{EFFECT_WAVE,
-                             [](plat::HWND h) -> CEffect* { return new LevelEffect(h); }};
+    ScopedEffectClass sounds{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                 return std::make_unique<LevelEffect>(h);
+                             }};
     RecordingWindow owner;
     CEffectList* list = new CEffectList(&owner, 1);
 };
@@ -681,9 +683,10 @@ TEST_F(FadeStopTest, AFadeCopiedIntoAnotherListHasNoTargetThere) {
     } cases[] = {{"same list", list, true}, {"other list", other, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* copy = dynamic_cast<CFadeEffect*>(c.into->CreateEffect(fade));
+        std::unique_ptr<CEffect> ownedCopy = c.into->CreateEffect(fade);
+        auto* copy = dynamic_cast<CFadeEffect*>(ownedCopy.get());
         ASSERT_NE(copy, nullptr);
-        c.into->InsertEffect(c.into->GetCount(), copy);
+        c.into->InsertEffect(c.into->GetCount(), std::move(ownedCopy));
         EXPECT_EQ(copy->GetFadeType(), 2);
         EXPECT_EQ(copy->GetLength(), 4000);
         EXPECT_FALSE(copy->HasTimer());
@@ -872,8 +875,9 @@ TEST_F(FadeStopTest, ReplacingATargetRePointsTheFadeAndTheStop) {
     auto* b = AddSound(9000, 9000);
     auto* fade = AddFade(a, 0, 1000, 0, 0);
     auto* stop = AddStop({a, b});
-    auto* replacement = new LevelEffect(0);
-    ASSERT_EQ(list->ReplaceEffect(0, replacement), 0);
+    auto ownedReplacement = std::make_unique<LevelEffect>(0);
+    auto* replacement = ownedReplacement.get();
+    ASSERT_EQ(list->ReplaceEffect(0, std::move(ownedReplacement)), 0);
     EXPECT_EQ(fade->GetTarget(), replacement);
     ASSERT_EQ(stop->GetEntryCount(), 2);
     EXPECT_EQ(stop->GetEntry(0), b);

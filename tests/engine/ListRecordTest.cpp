@@ -209,7 +209,7 @@ class ProbeRow : public CEffect {
 public:
     ProbeRow(plat::HWND notify, int type) : CEffect(notify) { m_nType = type; }
     ProbeRow(const ProbeRow& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new ProbeRow(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<ProbeRow>(*this); }
     void ResolveTargetAfterLoad(CEffectList* list) override {
         rowsAtResolve.push_back(list->GetCount());
     }
@@ -280,10 +280,12 @@ protected:
         return list;
     }
     CEffect* AddRow(CEffectList* list, int type) {
-        CEffect* e = list->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr) << "type " << type;
         int last = list->GetCount() - 1;
-        list->InsertEffect(list->GetType(last) == EFFECT_END ? last : list->GetCount(), e);
+        list->InsertEffect(list->GetType(last) == EFFECT_END ? last : list->GetCount(),
+                           std::move(ownedE));
         return e;
     }
     static Bytes Store(CEffectList& list) {
@@ -327,10 +329,12 @@ protected:
     kivtest::Harness harness;
     kivtest::TimeCodeAtRest timeCode;
     DeviceEngine engine;
-    ScopedEffectClass media{EFFECT_WAVE,
-                            [](plat::HWND h) -> CEffect* { return new ProbeRow(h, EFFECT_WAVE); }};
-    ScopedEffectClass restart{
-        EFFECT_RESTART, [](plat::HWND h) -> CEffect* { return new ProbeRow(h, EFFECT_RESTART); }};
+    ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                return std::make_unique<ProbeRow>(h, EFFECT_WAVE);
+                            }};
+    ScopedEffectClass restart{EFFECT_RESTART, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                  return std::make_unique<ProbeRow>(h, EFFECT_RESTART);
+                              }};
     kivtest::RecordingWindow owner;
     std::vector<Shown> shown;
 
@@ -782,10 +786,12 @@ TEST_F(ListRecordTest, RestartRowsFindTheirTargetsOnceEveryRowIsIn) {
 }
 
 TEST_F(ListRecordTest, AnOlderShowWithRestartAndTriggerRowsLoadsWhole) {
-    ScopedEffectClass realRestart{EFFECT_RESTART,
-                                  [](plat::HWND h) -> CEffect* { return new CRestartEffect(h); }};
-    ScopedEffectClass realTrigger{EFFECT_TRIGGER,
-                                  [](plat::HWND h) -> CEffect* { return new CTriggerEffect(h); }};
+    ScopedEffectClass realRestart{EFFECT_RESTART, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                      return std::make_unique<CRestartEffect>(h);
+                                  }};
+    ScopedEffectClass realTrigger{EFFECT_TRIGGER, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                      return std::make_unique<CTriggerEffect>(h);
+                                  }};
     Header h;
     h.text = "KIV Engine Version 505";
     h.version = 505;
@@ -1061,8 +1067,9 @@ TEST_F(ListRecordTest, EndRowsStayInPlaceAndTheRowsBetweenThemSortApart) {
         rows.push_back(AddRow(list, EFFECT_MEMO));
         rows.back()->m_strCueNumber = cue;
     }
-    CEffect* early = list->CreateEffect(EFFECT_END);
-    ASSERT_EQ(list->InsertEffect(3, early), 3);
+    std::unique_ptr<CEffect> ownedEarly = list->CreateEffect(EFFECT_END);
+    CEffect* early = ownedEarly.get();
+    ASSERT_EQ(list->InsertEffect(3, std::move(ownedEarly)), 3);
     CEffect* end = list->GetEffect(8);
     list->SortByCueNumber();
     EXPECT_EQ(Rows(*list), (std::vector<CEffect*>{rows[1], rows[2], rows[0], early, rows[5],

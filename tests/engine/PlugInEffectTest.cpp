@@ -58,10 +58,11 @@ protected:
 
     // What the list's factory makes for a type.
     CPlugInEffect* Make(int type) {
-        CEffect* effect = list->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = list->CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         auto* plugIn = dynamic_cast<CPlugInEffect*>(effect);
         EXPECT_NE(plugIn, nullptr);
-        list->InsertEffect(list->GetCount(), effect);
+        list->InsertEffect(list->GetCount(), std::move(ownedEffect));
         return plugIn;
     }
     Bytes Store(CEffect& effect) {
@@ -208,9 +209,10 @@ protected:
 };
 
 TEST_F(UnframedPlugInEffectTest, DataWithoutItsByteCountIsSavedEmptyAndReported) {
-    CEffect* effect = list->CreateEffect(248);
+    std::unique_ptr<CEffect> ownedEffect = list->CreateEffect(248);
+    CEffect* effect = ownedEffect.get();
     ASSERT_NE(dynamic_cast<CPlugInEffect*>(effect), nullptr);
-    list->InsertEffect(0, effect);
+    list->InsertEffect(0, std::move(ownedEffect));
     EXPECT_EQ(effect->m_bError, 0);
     Bytes bytes;
     plat::Archive ar(plat::Archive::store, bytes);

@@ -17,7 +17,7 @@ public:
         m_nType = type;
     }
     ProbeEffect(const ProbeEffect& other) : CEffect(other), name(other.name) {}
-    CEffect* Clone() const override { return new ProbeEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<ProbeEffect>(*this); }
 
     int Cue() override {
         Note("Cue");

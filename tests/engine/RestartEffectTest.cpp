@@ -100,11 +100,12 @@ protected:
     // A row before the end-of-show row.
     template <class T>
     T* Add(int type, const std::string& cue = "", const std::string& description = "") {
-        CEffect* e = list->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr);
         e->m_strCueNumber = cue;
         e->m_strDescription = description;
-        EXPECT_GE(list->InsertEffect(list->GetCount() - 1, e), 0);
+        EXPECT_GE(list->InsertEffect(list->GetCount() - 1, std::move(ownedE)), 0);
         auto* typed = dynamic_cast<T*>(e);
         EXPECT_NE(typed, nullptr) << "type " << type;
         return typed;
@@ -126,7 +127,9 @@ protected:
     kivtest::Harness harness;
     kivtest::TimeCodeAtRest timeCode;
     CEffectEngine engine;
-    ScopedEffectClass sounds{EFFECT_WAVE, [](plat::HWND h) -> CEffect* { return new Sound(h); }};
+    ScopedEffectClass sounds{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                 return std::make_unique<Sound>(h);
+                             }};
     RecordingWindow owner;
     CEffectList* list = new CEffectList(&owner, 0);
 };
@@ -298,9 +301,12 @@ TEST_F(RestartEffectTest, TheListEndsTheWaitUnlessTheRowWasStoppedMeanwhile) {
 // release run on the user-interface thread, and neither thread waits for the
 // other.
 TEST_F(RestartEffectTest, TheWaitRunningOutOnTheTimerThreadMeetsAStopOnTheUserInterfaceThread) {
-    ScopedEffectClass rows{EFFECT_WAVE, [](plat::HWND h) -> CEffect* { return new LockingRow(h); }};
-    ScopedEffectClass restarts{EFFECT_RESTART,
-                               [](plat::HWND h) -> CEffect* { return new WatchedRestart(h); }};
+    ScopedEffectClass rows{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                               return std::make_unique<LockingRow>(h);
+                           }};
+    ScopedEffectClass restarts{EFFECT_RESTART, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                   return std::make_unique<WatchedRestart>(h);
+                               }};
     const std::thread::id ui = std::this_thread::get_id();
     Watchdog watchdog(std::chrono::seconds(60));
     for (int round = 0; round < 50; ++round) {
@@ -517,8 +523,9 @@ TEST_F(RestartEffectTest, RecordEndsWithTheSevenFields) {
     Sound* a = AddSound();
     Sound* b = AddSound();
     auto* other = new CEffectList(&owner, 1);
-    CEffect* elsewhere = other->CreateEffect(EFFECT_WAVE);
-    other->InsertEffect(0, elsewhere);
+    std::unique_ptr<CEffect> ownedElsewhere = other->CreateEffect(EFFECT_WAVE);
+    CEffect* elsewhere = ownedElsewhere.get();
+    other->InsertEffect(0, std::move(ownedElsewhere));
     (void)a;
     struct Case {
         const char* name;
@@ -651,8 +658,9 @@ TEST_F(RestartEffectTest, RemovingTheTargetKeepsTheRestartAndReplacingItRepoints
     Sound* target = AddSound("1");
     Sound* spare = AddSound("2");
     CRestartEffect* restart = AddRestart(target, 3000);
-    CEffect* replacement = list->CreateEffect(EFFECT_WAVE);
-    ASSERT_GE(list->ReplaceEffect(0, replacement), 0);
+    std::unique_ptr<CEffect> ownedReplacement = list->CreateEffect(EFFECT_WAVE);
+    CEffect* replacement = ownedReplacement.get();
+    ASSERT_GE(list->ReplaceEffect(0, std::move(ownedReplacement)), 0);
     EXPECT_EQ(restart->GetTarget(), replacement);
 
     ASSERT_EQ(list->RemoveEffect(replacement), 1);

@@ -37,7 +37,9 @@ public:
         m_strTypeName = "Wave";
     }
     TestMediaEffect(const TestMediaEffect& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new TestMediaEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestMediaEffect>(*this);
+    }
 
     int Properties(plat::Window*) override {
         ++s_propertiesCalls;
@@ -83,7 +85,9 @@ class TestPlainEffect : public CEffect {
 public:
     TestPlainEffect(plat::HWND notify, int type) : CEffect(notify) { m_nType = type; }
     TestPlainEffect(const TestPlainEffect& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new TestPlainEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestPlainEffect>(*this);
+    }
 };
 
 // End-of-show stand-in: a chain stops at it.
@@ -94,7 +98,9 @@ public:
         m_strTypeName = "End";
     }
     TestEndEffect(const TestEndEffect& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new TestEndEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestEndEffect>(*this);
+    }
     int Cue() override { return 1; }
     int Play(int) override { return 1; }
 };
@@ -108,7 +114,9 @@ public:
         m_strTypeName = "Wait";
     }
     TestWaitEffect(const TestWaitEffect& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new TestWaitEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestWaitEffect>(*this);
+    }
 
     void SetDuration(int ms) override { m_nLength = ms; }
     int Play(int mode) override {
@@ -137,7 +145,9 @@ public:
         m_strTypeName = "Wave";
     }
     TestSoundEffect(const TestSoundEffect& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new TestSoundEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestSoundEffect>(*this);
+    }
     int Stop() override {
         CEffect::Stop();
         return Release(RELEASE_STOPPED);
@@ -152,7 +162,9 @@ public:
         m_strTypeName = "Stop";
     }
     TestStopEffect(const TestStopEffect& other) : CEffect(other), targets(other.targets) {}
-    CEffect* Clone() const override { return new TestStopEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestStopEffect>(*this);
+    }
 
     int DropTarget(CEffect* removed) override {
         auto it = std::find(targets.begin(), targets.end(), removed);
@@ -177,7 +189,9 @@ public:
     TestTargetEffect(plat::HWND notify, int type) : CEffect(notify) { m_nType = type; }
     TestTargetEffect(const TestTargetEffect& other)
         : CEffect(other), target(other.target), targetId(other.targetId) {}
-    CEffect* Clone() const override { return new TestTargetEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<TestTargetEffect>(*this);
+    }
 
     int DropTarget(CEffect* removed) override {
         if (!target || target != removed) return TARGET_NONE;
@@ -198,25 +212,35 @@ public:
 };
 
 struct TestEffectClasses {
-    ScopedEffectClass media{EFFECT_WAVE,
-                            [](plat::HWND h) -> CEffect* { return new TestMediaEffect(h); }};
-    ScopedEffectClass stop{EFFECT_STOP,
-                           [](plat::HWND h) -> CEffect* { return new TestStopEffect(h); }};
-    ScopedEffectClass fade{
-        EFFECT_FADE, [](plat::HWND h) -> CEffect* { return new TestTargetEffect(h, EFFECT_FADE); }};
-    ScopedEffectClass restart{EFFECT_RESTART, [](plat::HWND h) -> CEffect* {
-                                  return new TestTargetEffect(h, EFFECT_RESTART);
+    ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                return std::make_unique<TestMediaEffect>(h);
+                            }};
+    ScopedEffectClass stop{EFFECT_STOP, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                               return std::make_unique<TestStopEffect>(h);
+                           }};
+    ScopedEffectClass fade{EFFECT_FADE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                               return std::make_unique<TestTargetEffect>(h, EFFECT_FADE);
+                           }};
+    ScopedEffectClass restart{EFFECT_RESTART, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                  return std::make_unique<TestTargetEffect>(h, EFFECT_RESTART);
                               }};
-    ScopedEffectClass trigger{EFFECT_TRIGGER, [](plat::HWND h) -> CEffect* {
-                                  return new TestTargetEffect(h, EFFECT_TRIGGER);
+    ScopedEffectClass trigger{EFFECT_TRIGGER, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                  return std::make_unique<TestTargetEffect>(h, EFFECT_TRIGGER);
                               }};
-    ScopedEffectClass autofollow{
-        EFFECT_AUTOFOLLOW,
-        [](plat::HWND h) -> CEffect* { return new TestPlainEffect(h, EFFECT_AUTOFOLLOW); }, true};
+    ScopedEffectClass autofollow{EFFECT_AUTOFOLLOW,
+                                 [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                     return std::make_unique<TestPlainEffect>(h, EFFECT_AUTOFOLLOW);
+                                 },
+                                 true};
     ScopedEffectClass wait{EFFECT_WAIT,
-                           [](plat::HWND h) -> CEffect* { return new TestWaitEffect(h); }, true};
-    ScopedEffectClass end{EFFECT_END, [](plat::HWND h) -> CEffect* { return new TestEndEffect(h); },
-                          true};
+                           [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                               return std::make_unique<TestWaitEffect>(h);
+                           },
+                           true};
+    ScopedEffectClass end{
+        EFFECT_END,
+        [](plat::HWND h) -> std::unique_ptr<CEffect> { return std::make_unique<TestEndEffect>(h); },
+        true};
 };
 
 // Harness, engine, test classes and one document window. Process-wide
@@ -237,12 +261,13 @@ protected:
     // cue list (at the tail of an effects list).
     template <class T = CEffect>
     T* AddRow(CEffectList* list, int type) {
-        CEffect* e = list->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr) << "type " << type;
         if (!e) return nullptr;
         int last = list->GetCount() - 1;
         int index = list->GetType(last) == EFFECT_END ? last : list->GetCount();
-        EXPECT_GE(list->InsertEffect(index, e), 0);
+        EXPECT_GE(list->InsertEffect(index, std::move(ownedE)), 0);
         T* typed = dynamic_cast<T*>(e);
         EXPECT_NE(typed, nullptr) << "type " << type;
         return typed;

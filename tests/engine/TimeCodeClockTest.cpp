@@ -57,12 +57,13 @@ protected:
         return times;
     }
     ProbeEffect* AddRow(CEffectList* list, const std::string& name, int stampSeconds) {
-        auto* e = dynamic_cast<ProbeEffect*>(list->CreateEffect(EFFECT_WAVE));
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(EFFECT_WAVE);
+        auto* e = dynamic_cast<ProbeEffect*>(ownedE.get());
         e->name = name;
         e->m_bTimeCode = stampSeconds > 0 ? 1 : 0;
         e->m_nStampSeconds = stampSeconds;
         e->m_nLength = 1000;
-        list->Insert(list->GetCount() - 1, e);
+        list->InsertEffect(list->GetCount() - 1, std::move(ownedE));
         return e;
     }
     // The entry number holding the key, 0 when none does.
@@ -76,8 +77,9 @@ protected:
     TimeCodeAtRest rest;
     RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
-    ScopedEffectClass media{EFFECT_WAVE,
-                            [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
+    ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                return std::make_unique<ProbeEffect>(h);
+                            }};
     RecordingWindow doc;
     RecordingWindow target{"Target"};
 };

@@ -103,10 +103,13 @@ public:  // the checks of the action table reach the rows through the fixture
     // A row before the end-of-show row.
     template <class T>
     T* Add(CEffectList* to, int type) {
-        CEffect* e = to->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = to->CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr);
         int last = to->GetCount() - 1;
-        EXPECT_GE(to->InsertEffect(to->GetType(last) == EFFECT_END ? last : to->GetCount(), e), 0);
+        EXPECT_GE(to->InsertEffect(to->GetType(last) == EFFECT_END ? last : to->GetCount(),
+                                   std::move(ownedE)),
+                  0);
         auto* typed = dynamic_cast<T*>(e);
         EXPECT_NE(typed, nullptr) << "type " << type;
         return typed;
@@ -134,7 +137,9 @@ public:  // the checks of the action table reach the rows through the fixture
     kivtest::Harness harness;
     kivtest::TimeCodeAtRest timeCode;
     CEffectEngine engine;
-    ScopedEffectClass sounds{EFFECT_WAVE, [](plat::HWND h) -> CEffect* { return new Sound(h); }};
+    ScopedEffectClass sounds{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                 return std::make_unique<Sound>(h);
+                             }};
     RecordingWindow ownerHere;
     RecordingWindow ownerThere;
     CEffectList* here = new CEffectList(&ownerHere, 0);
@@ -350,8 +355,7 @@ TEST_F(TriggerEffectTest, AReopenedListGivesBackTheTargetByItsId) {
     EXPECT_EQ(trigger->m_nTargetId, second->m_nId);
     // The target's document is closed, a row is put before the target in
     // its file, and the document is opened again: its rows keep their ids.
-    CEffect* before = there->CreateEffect(EFFECT_WAVE);
-    ASSERT_GE(there->InsertEffect(0, before), 0);
+    ASSERT_GE(there->InsertEffect(0, there->CreateEffect(EFFECT_WAVE)), 0);
     Bytes saved = StoreList(*there);
     delete there;
     there = new CEffectList(&ownerThere, 0);
@@ -594,8 +598,9 @@ TEST_F(TriggerEffectTest, RemovingTheTargetRemovesTheTriggerAndReplacingItRepoin
     CTriggerEffect* trigger = AddTrigger(ACTION_CUE_EFFECT, "Act Two", first);
     StoreEffect(*trigger, here);
     ASSERT_EQ(trigger->m_nTargetId, first->m_nId);
-    CEffect* replacement = there->CreateEffect(EFFECT_WAVE);
-    ASSERT_GE(there->ReplaceEffect(0, replacement), 0);
+    std::unique_ptr<CEffect> ownedReplacement = there->CreateEffect(EFFECT_WAVE);
+    CEffect* replacement = ownedReplacement.get();
+    ASSERT_GE(there->ReplaceEffect(0, std::move(ownedReplacement)), 0);
     EXPECT_EQ(trigger->GetTargetEffect(), replacement);
     EXPECT_EQ(trigger->m_nTargetId, -1);
     StoreEffect(*trigger, here);

@@ -90,9 +90,10 @@ protected:
     CEffectList* NewList(const std::vector<std::string>& rows) {
         auto* list = new CEffectList(&doc, CEffectList::LIST_CUES);
         for (const std::string& name : rows) {
-            auto* e = dynamic_cast<ProbeEffect*>(list->CreateEffect(EFFECT_WAVE));
+            std::unique_ptr<CEffect> ownedE = list->CreateEffect(EFFECT_WAVE);
+            auto* e = dynamic_cast<ProbeEffect*>(ownedE.get());
             e->name = name;
-            list->Insert(list->GetCount() - 1, e);
+            list->InsertEffect(list->GetCount() - 1, std::move(ownedE));
         }
         return list;
     }
@@ -129,8 +130,9 @@ protected:
     EngineAtRest rest;
     RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
-    ScopedEffectClass media{EFFECT_WAVE,
-                            [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
+    ScopedEffectClass media{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                return std::make_unique<ProbeEffect>(h);
+                            }};
     DocumentWindow doc;
 };
 

@@ -28,9 +28,10 @@ CEffectList* NewList(plat::Window& owner, int kind, const std::vector<std::strin
                      const std::string& letter, bool msc) {
     auto* list = new CEffectList(&owner, kind);
     for (const std::string& cue : cues) {
-        CEffect* e = list->CreateEffect(EFFECT_WAVE);
+        std::unique_ptr<CEffect> ownedE = list->CreateEffect(EFFECT_WAVE);
+        CEffect* e = ownedE.get();
         e->m_strCueNumber = cue;
-        list->Insert(list->GetCount() - 1, e);
+        list->InsertEffect(list->GetCount() - 1, std::move(ownedE));
     }
     list->SetListLetter(letter);
     list->m_bMSC = msc ? 1 : 0;
@@ -44,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivfuzz::AnswerMessageBoxes();
     kivtest::Harness harness;
     kivtest::EngineAtRest atRest;
-    kivtest::ScopedEffectClass probes{EFFECT_WAVE,
-                                      [](plat::HWND h) -> CEffect* { return new ProbeEffect(h); }};
+    kivtest::ScopedEffectClass probes{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                          return std::make_unique<ProbeEffect>(h);
+                                      }};
     kivtest::RecordingWindow frame{"MainFrame"};
     kivtest::RecordingWindow doc;
     CEffectEngine engine{&frame};

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string path = harness.TempPath("cue.wav");
     KIV_FUZZ_CHECK(kivfuzz::WriteInputFile(path, data + 1, size - 1));
-    auto* wave = dynamic_cast<CDSWaveEffect*>(list->CreateEffect(EFFECT_WAVE));
+    std::unique_ptr<CEffect> ownedWave = list->CreateEffect(EFFECT_WAVE);
+    auto* wave = dynamic_cast<CDSWaveEffect*>(ownedWave.get());
     KIV_FUZZ_CHECK(wave != nullptr);
     wave->m_strFilePath = path;
     wave->m_nPlayCount = 1 + (options & 0x03);
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wave->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
         wave->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
     }
-    KIV_FUZZ_CHECK(list->InsertEffect(list->GetCount() - 1, wave) >= 0);
+    KIV_FUZZ_CHECK(list->InsertEffect(list->GetCount() - 1, std::move(ownedWave)) >= 0);
     const int row = list->GetIndex(wave);
 
     auto step = [&] {

@@ -480,9 +480,11 @@ bool SnapMenus(const QString& path) {
         if (auto* library = dynamic_cast<CEffectsDoc*>(effects)) {
             const char* names[] = {"Thunder roll", "Rain on the roof", "Door slam"};
             for (int i = 0; i < 3; ++i) {
-                CEffect* effect = library->GetList()->CreateEffect(EFFECT_MEMO);
+                std::unique_ptr<CEffect> ownedEffect =
+                    library->GetList()->CreateEffect(EFFECT_MEMO);
+                CEffect* effect = ownedEffect.get();
                 effect->m_strDescription = names[i];
-                library->InsertEffect(i, effect, false);
+                library->InsertEffect(i, std::move(ownedEffect), false);
             }
             library->UpdateAllViews(nullptr, 0);
             if (auto* view = dynamic_cast<CEffectsView*>(effects->GetViews().front())) {
@@ -588,10 +590,11 @@ bool SnapEffectsList(const QString& path) {
                                                 {EFFECT_MIDI_COMMAND, "Lights: scene 4"},
                                                 {EFFECT_WAVE, "Crowd murmur (loop)"}};
     for (auto [type, description] : rows) {
-        CEffect* effect = doc.GetList()->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = doc.GetList()->CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         if (effect == nullptr) continue;
         effect->m_strDescription = description;
-        doc.InsertEffect(doc.GetList()->GetCount(), effect, false);
+        doc.InsertEffect(doc.GetList()->GetCount(), std::move(ownedEffect), false);
     }
     if (CEffect* missing = doc.GetList()->GetEffect(3)) missing->m_bError = 1;
     auto* view = new CEffectsView;
@@ -697,12 +700,14 @@ bool SnapControlSheet(int type, const QString& path) {
         list->SetName("Act One");
         list->SetListLetter("A");
         auto add = [&](int t, const char* cue, const char* description) -> CEffect* {
-            CEffect* e = list->CreateEffect(t);
+            std::unique_ptr<CEffect> ownedE = list->CreateEffect(t);
+            CEffect* e = ownedE.get();
             if (!e) return nullptr;
             e->m_strCueNumber = cue;
             e->m_strDescription = description;
             int last = list->GetCount() - 1;
-            list->InsertEffect(last >= 0 && list->GetType(last) == EFFECT_END ? last : last + 1, e);
+            list->InsertEffect(last >= 0 && list->GetType(last) == EFFECT_END ? last : last + 1,
+                               std::move(ownedE));
             return e;
         };
         CEffect* music = add(EFFECT_WAVE, "1", "Preshow music (house open)");
@@ -762,9 +767,10 @@ bool SnapDeviceSheet(int type, const QString& path) {
             sheet.Create();
             ok = Snap(&sheet, path);
             sheet.PressButton(plat::IDCANCEL);
-        } else if (CEffect* effect = list->CreateEffect(type)) {
+        } else if (std::unique_ptr<CEffect> made = list->CreateEffect(type)) {
+            CEffect* effect = made.get();
             effect->m_strCueNumber = "7";
-            list->InsertEffect(list->GetCount() - 1, effect);
+            list->InsertEffect(list->GetCount() - 1, std::move(made));
             effect->RefreshDescription();
             std::unique_ptr<CEffect> copy(list->CreateEffect(effect));
             CEffectProperty sheet(effect, copy.get());
@@ -874,7 +880,8 @@ bool SnapWaveMixerSheet(const QString& path) {
     bool ok = false;
     {
         CEffectList list(nullptr, CEffectList::LIST_CUES);
-        CEffect* wave = list.CreateEffect(EFFECT_WAVE);
+        std::unique_ptr<CEffect> ownedWave = list.CreateEffect(EFFECT_WAVE);
+        CEffect* wave = ownedWave.get();
         if (wave) {
             wave->m_strCueNumber = "2";
             wave->m_strDescription = "Rain, steady";
@@ -885,7 +892,7 @@ bool SnapWaveMixerSheet(const QString& path) {
             mixer.SetAssignFlag(4, 1);
             mixer.SetVolumeLeft(4, 10000);
             mixer.SetVolumeRight(4, 9000);
-            list.InsertEffect(0, wave);
+            list.InsertEffect(0, std::move(ownedWave));
             std::unique_ptr<CEffect> copy(list.CreateEffect(wave));
             CEffectProperty sheet(wave, copy.get());
             sheet.SetStartPage(sheet.GetPageIndex(sheet.GetPageOf(PAGE_MIXER)));
@@ -930,7 +937,8 @@ bool SnapWaveSheet(const QString& path) {
     bool ok = false;
     {
         CEffectList list(nullptr, CEffectList::LIST_CUES);
-        CEffect* wave = list.CreateEffect(EFFECT_WAVE);
+        std::unique_ptr<CEffect> ownedWave = list.CreateEffect(EFFECT_WAVE);
+        CEffect* wave = ownedWave.get();
         if (wave) {
             wave->m_strCueNumber = "2";
             wave->m_strFilePath = file;
@@ -940,7 +948,7 @@ bool SnapWaveSheet(const QString& path) {
             wave->m_segments.AddTail(
                 new CLoopEffect(CTimeCode(0, 0, 1, 500), CTimeCode(0, 0, 5, 50), 3));
             wave->m_nPlayCount = 2;
-            list.InsertEffect(0, wave);
+            list.InsertEffect(0, std::move(ownedWave));
             std::unique_ptr<CEffect> copy(list.CreateEffect(wave));
             CEffectProperty sheet(wave, copy.get());
             sheet.Create();
@@ -1238,11 +1246,12 @@ int main(int argc, char** argv) {
              bool ok = false;
              {
                  CEffectList list(nullptr, CEffectList::LIST_CUES);
-                 CEffect* wait = list.CreateEffect(EFFECT_WAIT);
+                 std::unique_ptr<CEffect> ownedWait = list.CreateEffect(EFFECT_WAIT);
+                 CEffect* wait = ownedWait.get();
                  wait->m_strCueNumber = "5";
                  wait->SetDuration(2500);
                  wait->RefreshDescription();
-                 list.InsertEffect(0, wait);
+                 list.InsertEffect(0, std::move(ownedWait));
                  std::unique_ptr<CEffect> copy(list.CreateEffect(wait));
                  CEffectProperty sheet(wait, copy.get());
                  sheet.Create();

@@ -72,7 +72,8 @@ void CdJackTest::PlayTrackTwoOnce() {
     capture_ =
         std::make_unique<kivtest::jack::AudioCapture>("kivcdcapture-" + Tag(), 2, 48000 * 8);
     ASSERT_TRUE(capture_->IsOpen());
-    auto* disc = dynamic_cast<CDiscEffect*>(list_->CreateEffect(EFFECT_CD));
+    std::unique_ptr<CEffect> ownedDisc = list_->CreateEffect(EFFECT_CD);
+    auto* disc = dynamic_cast<CDiscEffect*>(ownedDisc.get());
     ASSERT_NE(disc, nullptr);
     disc->m_strDrive = "CD_Audio_D:";
     disc->m_bWholeDisc = 0;
@@ -80,7 +81,7 @@ void CdJackTest::PlayTrackTwoOnce() {
     disc->m_nStartSeconds = 5;
     disc->m_nDurationSeconds = 3;
     for (int g = 1; g <= 8; ++g) disc->m_assignments.SetAssignFlag(g, g == 1 ? 1 : 0);
-    list_->InsertEffect(list_->GetCount() - 1, disc);
+    list_->InsertEffect(list_->GetCount() - 1, std::move(ownedDisc));
 
     const int i = list_->GetIndex(disc);
     ASSERT_EQ(list_->Cue(i), 1) << disc->GetFailure();

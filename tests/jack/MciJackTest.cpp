@@ -52,16 +52,17 @@ TEST_F(MciJackTest, AWaveFileAScriptPlaysIsHeardAndItsNaturalEndChainsTheAutofol
         wavetest::MakeWave(
             frames, [](size_t i, int c) { return c ? -RampAt(i) : RampAt(i); }, 2, 16, int(rate)));
 
-    auto* mci = dynamic_cast<CMCIEffect*>(list_->CreateEffect(EFFECT_MCI));
+    std::unique_ptr<CEffect> ownedMci = list_->CreateEffect(EFFECT_MCI);
+    auto* mci = dynamic_cast<CMCIEffect*>(ownedMci.get());
     ASSERT_NE(mci, nullptr);
     mci->m_strCueScript = "open \"" + path + "\" type waveaudio alias ramp";
     mci->m_strPlayScript = "play ramp from 0 notify";
     mci->m_strCloseScript = "close ramp";
-    list_->InsertEffect(list_->GetCount() - 1, mci);
-    CEffect* follow = list_->CreateEffect(EFFECT_AUTOFOLLOW);
-    list_->InsertEffect(list_->GetCount() - 1, follow);
-    auto* next = dynamic_cast<CMCIEffect*>(list_->CreateEffect(EFFECT_MCI));
-    list_->InsertEffect(list_->GetCount() - 1, next);
+    list_->InsertEffect(list_->GetCount() - 1, std::move(ownedMci));
+    list_->InsertEffect(list_->GetCount() - 1, list_->CreateEffect(EFFECT_AUTOFOLLOW));
+    std::unique_ptr<CEffect> ownedNext = list_->CreateEffect(EFFECT_MCI);
+    auto* next = dynamic_cast<CMCIEffect*>(ownedNext.get());
+    list_->InsertEffect(list_->GetCount() - 1, std::move(ownedNext));
 
     const int i = list_->GetIndex(mci);
     ASSERT_EQ(list_->Cue(i), 1) << GetMCIErrorText(mci->m_device);

@@ -150,10 +150,11 @@ protected:
 
     template <class T>
     T* Add(int type) {
-        auto* e = dynamic_cast<T*>(list_->CreateEffect(type));
+        std::unique_ptr<CEffect> ownedE = list_->CreateEffect(type);
+        auto* e = dynamic_cast<T*>(ownedE.get());
         if (!e) return nullptr;
         for (int g = 1; g <= 8; ++g) e->m_assignments.SetAssignFlag(g, g == 1 ? 1 : 0);
-        list_->InsertEffect(list_->GetCount() - 1, e);
+        list_->InsertEffect(list_->GetCount() - 1, std::move(ownedE));
         return e;
     }
     void Go(CEffect* e) {

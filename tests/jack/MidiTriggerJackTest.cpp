@@ -171,7 +171,8 @@ protected:
         wavetest::WriteWave(
             path, wavetest::MakeWave(
                       48000, [level](size_t, int c) { return c ? -level : level; }, 2, 16, 48000));
-        auto* wave = dynamic_cast<CDSWaveEffect*>(list_->CreateEffect(EFFECT_WAVE));
+        std::unique_ptr<CEffect> ownedWave = list_->CreateEffect(EFFECT_WAVE);
+        auto* wave = dynamic_cast<CDSWaveEffect*>(ownedWave.get());
         if (!wave) return nullptr;
         wave->m_strFilePath = path;
         wave->m_strCueNumber = cueNumber;
@@ -180,7 +181,7 @@ protected:
             wave->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
             wave->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
         }
-        list_->InsertEffect(list_->GetCount() - 1, wave);
+        list_->InsertEffect(list_->GetCount() - 1, std::move(ownedWave));
         return wave;
     }
 

@@ -54,11 +54,12 @@ protected:
     // on them at the form's size.
     void Open(int probes, QSize size = QSize(243, 470)) {
         for (int i = 0; i < probes; ++i) {
-            auto* probe = new ScrubProbe;
+            auto ownedProbe = std::make_unique<ScrubProbe>();
+            auto* probe = ownedProbe.get();
             probe->m_strCueNumber = std::to_string(i + 1);
             probe->m_strDescription = "Cue " + std::to_string(i + 1);
             probe->m_nLength = 200000;
-            EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), probe), 0);
+            EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), std::move(ownedProbe)), 0);
             probe_.push_back(probe);
         }
         array = std::make_unique<CArrayView>();
@@ -212,9 +213,10 @@ TEST_F(ArrayViewTest, TheScrollBarShowsOnlyWhenRowsDoNotFitAndMovesOneRowAtATime
     EXPECT_FALSE(array->GetScrollBar()->isVisible());
     EXPECT_EQ(Rows()->width(), 243 - 8);
     for (int i = 0; i < 20; ++i) {
-        auto* probe = new ScrubProbe;
+        auto ownedProbe = std::make_unique<ScrubProbe>();
+        auto* probe = ownedProbe.get();
         probe->m_strDescription = "More";
-        List().InsertEffect(doc->GetEndIndex(), probe);
+        List().InsertEffect(doc->GetEndIndex(), std::move(ownedProbe));
     }
     doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
     ProcessEvents();
@@ -423,8 +425,9 @@ TEST_F(ArrayViewTest, AHeldSeekButtonRepeatsOnTheWindowTimer) {
 TEST_F(ArrayViewTest, TheGoButtonGoesAndAdvancesLikeTheDocumentsGo) {
     Open(2);
     CEffect* wait = AddRow(EFFECT_WAIT);
-    auto* after = new ScrubProbe;
-    List().InsertEffect(doc->GetEndIndex(), after);
+    auto ownedAfter = std::make_unique<ScrubProbe>();
+    auto* after = ownedAfter.get();
+    List().InsertEffect(doc->GetEndIndex(), std::move(ownedAfter));
     doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
     Click(0);
     QTest::mouseClick(array->GetGoButton(), Qt::LeftButton);

@@ -65,10 +65,11 @@ public:
     }
     static void AddMemos(CBaseDoc& doc, int count) {
         for (int i = 0; i < count; ++i) {
-            CEffect* memo = doc.m_pList->CreateEffect(EFFECT_MEMO);
+            std::unique_ptr<CEffect> ownedMemo = doc.m_pList->CreateEffect(EFFECT_MEMO);
+            CEffect* memo = ownedMemo.get();
             memo->m_strCueNumber = std::to_string(i + 1);
             memo->m_strDescription = "memo " + std::to_string(i + 1);
-            doc.m_pList->InsertEffect(0, memo);
+            doc.m_pList->InsertEffect(0, std::move(ownedMemo));
         }
         doc.SetModifiedFlag(true);
     }

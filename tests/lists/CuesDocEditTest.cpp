@@ -180,10 +180,11 @@ struct PatchCase {
 class PatchTextTest : public CuesDocTest, public ::testing::WithParamInterface<PatchCase> {};
 
 TEST_P(PatchTextTest, NamesTheAssignedGroupsOfMediaAndFadeCues) {
-    auto* cue = new ProbeEffect(GetParam().type);
+    auto ownedCue = std::make_unique<ProbeEffect>(GetParam().type);
+    auto* cue = ownedCue.get();
     for (int g = 0; g <= 8; ++g) cue->m_assignments.SetAssignFlag(g, 0);
     for (int g : GetParam().groups) cue->m_assignments.SetAssignFlag(g, 1);
-    ASSERT_EQ(List().InsertEffect(0, cue), 0);
+    ASSERT_EQ(List().InsertEffect(0, std::move(ownedCue)), 0);
     EXPECT_EQ(doc->GetPatchText(0), GetParam().text);
 }
 
@@ -213,13 +214,15 @@ TEST_F(CuesDocTest, DeletingACueFreesItsStatusWindowAndSelectsTheSameRow) {
 TEST_F(CuesDocTest, AppendingKeepsTheEndOfShowRowLastAndReplacingFreesTheOldCue) {
     Build("P");
     AddStatusView();
-    auto* appended = new ProbeEffect;
-    EXPECT_EQ(doc->ReplaceOrAppend(-1, appended), 1);
+    auto ownedAppended = std::make_unique<ProbeEffect>();
+    auto* appended = ownedAppended.get();
+    EXPECT_EQ(doc->ReplaceOrAppend(-1, std::move(ownedAppended)), 1);
     EXPECT_EQ(List().GetType(2), EFFECT_END);
     appended->Cue();
     ASSERT_EQ(doc->PutInCueStatus(appended), 0);
-    auto* replacement = new ProbeEffect;
-    EXPECT_EQ(doc->ReplaceOrAppend(1, replacement), 1);
+    auto ownedReplacement = std::make_unique<ProbeEffect>();
+    auto* replacement = ownedReplacement.get();
+    EXPECT_EQ(doc->ReplaceOrAppend(1, std::move(ownedReplacement)), 1);
     EXPECT_EQ(List().GetEffect(1), replacement);
     EXPECT_EQ(doc->m_slots.GetEffectAt(0), nullptr);
     EXPECT_TRUE(doc->IsModified());

@@ -95,7 +95,7 @@ public:
         return CEffect::Goto(ms, keepRunning);
     }
     int HasDuration() const override { return 1; }
-    CEffect* Clone() const override { return new ProbeEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<ProbeEffect>(*this); }
 
     int cues = 0;
     std::vector<int> plays;
@@ -146,17 +146,19 @@ protected:
         }
     }
     ProbeEffect* AddProbe(const std::string& number = "") {
-        auto* probe = new ProbeEffect;
+        auto ownedProbe = std::make_unique<ProbeEffect>();
+        auto* probe = ownedProbe.get();
         probe->m_strCueNumber = number;
-        EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), probe), 0);
+        EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), std::move(ownedProbe)), 0);
         return probe;
     }
     CEffect* AddRow(int type, const std::string& number = "") {
-        CEffect* e = List().CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = List().CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr) << "type " << type;
         if (!e) return nullptr;
         e->m_strCueNumber = number;
-        EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), e), 0);
+        EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), std::move(ownedE)), 0);
         return e;
     }
     TestStatusView* AddStatusView() {

@@ -318,8 +318,9 @@ TEST_F(RestartTest, TheCueIsFoundAgainAfterARowWasInsertedAboveIt) {
     CRestartEffect* restart = AddRestart(target);
     Start(restart);
     ASSERT_EQ(doc->m_nRestartCue, 1);
-    auto* inserted = new ProbeEffect;
-    ASSERT_EQ(doc->InsertEffect(0, inserted, true), 0);
+    auto ownedInserted = std::make_unique<ProbeEffect>();
+    auto* inserted = ownedInserted.get();
+    ASSERT_EQ(doc->InsertEffect(0, std::move(ownedInserted), true), 0);
     Finish(restart);
     EXPECT_EQ(target->plays, std::vector<int>{PLAY_MANUAL});
     EXPECT_TRUE(inserted->plays.empty());

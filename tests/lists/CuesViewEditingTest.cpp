@@ -397,14 +397,15 @@ TEST_F(CuesEditTest, TheRemovalListNamesExactlyWhatRemovingTheCueTakes) {
     show.SetName("Show");
     CEffectList other(nullptr, 0);
     other.SetName("Other");
-    auto add = [](CEffectList& list, CEffect* effect) {
+    auto add = [](CEffectList& list, std::unique_ptr<CEffect> made) {
+        CEffect* effect = made.get();
         EXPECT_NE(effect, nullptr);
-        EXPECT_GE(list.InsertEffect(list.GetCount() - 1, effect), 0);
+        EXPECT_GE(list.InsertEffect(list.GetCount() - 1, std::move(made)), 0);
         return effect;
     };
-    CEffect* door = add(show, new ProbeEffect);
+    CEffect* door = add(show, std::make_unique<ProbeEffect>());
     CEffect* follow = add(show, show.CreateEffect(EFFECT_AUTOFOLLOW));
-    CEffect* rain = add(show, new ProbeEffect);
+    CEffect* rain = add(show, std::make_unique<ProbeEffect>());
     auto* fade = dynamic_cast<CFadeEffect*>(add(show, show.CreateEffect(EFFECT_FADE)));
     auto* stopBoth = dynamic_cast<CStopEffect*>(add(show, show.CreateEffect(EFFECT_STOP)));
     auto* stopDoor = dynamic_cast<CStopEffect*>(add(show, show.CreateEffect(EFFECT_STOP)));
@@ -598,10 +599,11 @@ TEST_F(CuesEditTest, ACueFromAnEffectsListTakesTheNumberOfItsPlace) {
     Build("CC");
     Open();
     CEffectList library(nullptr, 1);
-    CEffect* source = library.CreateEffect(EFFECT_WAVE);
+    std::unique_ptr<CEffect> ownedSource = library.CreateEffect(EFFECT_WAVE);
+    CEffect* source = ownedSource.get();
     source->m_strDescription = "Gunshot";
     source->m_strCueNumber = "40";
-    library.InsertEffect(0, source);
+    library.InsertEffect(0, std::move(ownedSource));
     std::vector<std::unique_ptr<CEffect>> copies;
     copies.emplace_back(library.CreateEffect(source));
     copies.back()->m_strCueNumber = source->m_strCueNumber;

@@ -57,18 +57,20 @@ protected:
     // Adds the rows (before the end-of-show row), then shows the view.
     ProbeEffect* AddProbe(const std::string& number, const std::string& description,
                           int lengthMs = 60000) {
-        auto* probe = new ProbeEffect;
+        auto ownedProbe = std::make_unique<ProbeEffect>();
+        auto* probe = ownedProbe.get();
         probe->m_strCueNumber = number;
         probe->m_strDescription = description;
         probe->m_nLength = lengthMs;
-        EXPECT_GE(doc->GetList()->InsertEffect(doc->GetEndIndex(), probe), 0);
+        EXPECT_GE(doc->GetList()->InsertEffect(doc->GetEndIndex(), std::move(ownedProbe)), 0);
         return probe;
     }
     CEffect* AddRow(int type, const std::string& number = "") {
-        CEffect* e = doc->GetList()->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = doc->GetList()->CreateEffect(type);
+        CEffect* e = ownedE.get();
         if (!e) return nullptr;
         e->m_strCueNumber = number;
-        EXPECT_GE(doc->GetList()->InsertEffect(doc->GetEndIndex(), e), 0);
+        EXPECT_GE(doc->GetList()->InsertEffect(doc->GetEndIndex(), std::move(ownedE)), 0);
         return e;
     }
     void Open() {

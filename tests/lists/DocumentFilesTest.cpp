@@ -566,8 +566,9 @@ TEST_F(DocumentFiles, CancelledWaitBeforeAnAutofollowKeepsTheAutofollow) {
     harness.Profile().WriteProfileInt("Settings", "PromptWaitRestart", 1);
     PlainCuesDoc doc;
     ASSERT_EQ(doc.AddEffect(0, EFFECT_MEMO, "1", "/sounds/a.wav", false), 0);
-    CEffect* follow = doc.m_pList->CreateEffect(EFFECT_AUTOFOLLOW);
-    ASSERT_EQ(doc.InsertEffect(1, follow, false), 1);
+    std::unique_ptr<CEffect> ownedFollow = doc.m_pList->CreateEffect(EFFECT_AUTOFOLLOW);
+    CEffect* follow = ownedFollow.get();
+    ASSERT_EQ(doc.InsertEffect(1, std::move(ownedFollow), false), 1);
     ASSERT_EQ(doc.AddEffect(2, EFFECT_MEMO, "2", "/sounds/b.wav", false), 2);
     int before = doc.m_pList->GetCount();
     EXPECT_EQ(doc.AddEffect(1, EFFECT_WAIT, "", "", false), -1);
@@ -586,8 +587,7 @@ TEST_F(DocumentFiles, CancelledWaitLeavesAModifiedDocumentModified) {
 
 TEST_F(DocumentFiles, InsertAndAttributesMarkTheDocumentModified) {
     PlainCuesDoc doc;
-    CEffect* memo = doc.m_pList->CreateEffect(EFFECT_MEMO);
-    EXPECT_EQ(doc.InsertEffect(-1, memo, false), 0);
+    EXPECT_EQ(doc.InsertEffect(-1, doc.m_pList->CreateEffect(EFFECT_MEMO), false), 0);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetEffectType(0), EFFECT_MEMO);
     EXPECT_EQ(doc.GetEffectType(99), EFFECT_NONE);

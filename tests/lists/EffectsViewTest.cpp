@@ -41,7 +41,9 @@ public:
     SampleEffect() { m_nType = EFFECT_WAVE; }
     SampleEffect(const SampleEffect& source) = default;
     int HasDuration() const override { return 1; }
-    CEffect* Clone() const override { return new SampleEffect(*this); }
+    std::unique_ptr<CEffect> Clone() const override {
+        return std::make_unique<SampleEffect>(*this);
+    }
 };
 
 // The record an effect writes, its id aside (every copy gets its own id).
@@ -91,18 +93,20 @@ protected:
     QWidget* Viewport() { return view->GetListCtrl()->viewport(); }
 
     SampleEffect* AddSample(const std::string& description, const std::string& cue = "") {
-        auto* effect = new SampleEffect;
+        auto ownedEffect = std::make_unique<SampleEffect>();
+        auto* effect = ownedEffect.get();
         effect->m_strDescription = description;
         effect->m_strCueNumber = cue;
-        EXPECT_GE(doc->InsertEffect(List().GetCount(), effect, true), 0);
+        EXPECT_GE(doc->InsertEffect(List().GetCount(), std::move(ownedEffect), true), 0);
         return effect;
     }
     CEffect* AddEffect(int type, const std::string& description, const std::string& cue = "") {
-        CEffect* effect = List().CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = List().CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         EXPECT_NE(effect, nullptr) << type;
         effect->m_strDescription = description;
         effect->m_strCueNumber = cue;
-        EXPECT_GE(doc->InsertEffect(List().GetCount(), effect, true), 0);
+        EXPECT_GE(doc->InsertEffect(List().GetCount(), std::move(ownedEffect), true), 0);
         return effect;
     }
     std::vector<std::string> Descriptions() {
@@ -526,10 +530,11 @@ TEST_F(EffectsViewTest, DropsFromAnotherListCloneWithNumbersAndOntoItselfNeedShi
     CEffectList other(nullptr, CEffectList::LIST_EFFECTS);
     std::vector<std::unique_ptr<CEffect>> copies;
     for (const char* name : {"X", "Y"}) {
-        auto* e = new SampleEffect;
+        auto ownedE = std::make_unique<SampleEffect>();
+        auto* e = ownedE.get();
         e->m_strDescription = name;
         e->m_strCueNumber = std::string("Q") + name;
-        other.InsertEffect(other.GetCount(), e);
+        other.InsertEffect(other.GetCount(), std::move(ownedE));
         copies.emplace_back(other.CreateEffect(e));
         copies.back()->m_strCueNumber = e->m_strCueNumber;
     }
@@ -559,9 +564,10 @@ TEST_F(EffectsViewTest, DropsFromAnotherListCloneWithNumbersAndOntoItselfNeedShi
 
 TEST_F(EffectsViewTest, AnEmptyListTakesADropFromRowZero) {
     CEffectList other(nullptr, CEffectList::LIST_EFFECTS);
-    auto* e = new SampleEffect;
+    auto ownedE = std::make_unique<SampleEffect>();
+    auto* e = ownedE.get();
     e->m_strDescription = "Door";
-    other.InsertEffect(0, e);
+    other.InsertEffect(0, std::move(ownedE));
     std::vector<std::unique_ptr<CEffect>> copies;
     copies.emplace_back(other.CreateEffect(e));
     CEffectDragData data(std::move(copies));

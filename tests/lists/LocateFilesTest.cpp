@@ -341,9 +341,10 @@ protected:
         SetCurrentDesktop(DESKTOP_EDIT);
     }
     CEffect* Add(int type, const std::string& path) {
-        CEffect* effect = doc.m_pList->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = doc.m_pList->CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         effect->m_strFilePath = path;
-        doc.m_pList->Insert(doc.m_pList->GetCount(), effect);
+        doc.m_pList->InsertEffect(doc.m_pList->GetCount(), std::move(ownedEffect));
         return effect;
     }
     bool Enabled() {

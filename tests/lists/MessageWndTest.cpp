@@ -167,9 +167,10 @@ TEST_F(MessageWindow, EachNotificationCallsTheDocument) {
         RecordingDoc doc;
         CEffect* effect = nullptr;
         if (c.withEffect) {
-            effect = doc.m_pList->CreateEffect(c.effectType);
+            std::unique_ptr<CEffect> made = doc.m_pList->CreateEffect(c.effectType);
+            effect = made.get();
             ASSERT_NE(effect, nullptr);
-            doc.m_pList->InsertEffect(0, effect);
+            doc.m_pList->InsertEffect(0, std::move(made));
         }
         doc.answer = c.answer;
         plat::LRESULT result = plat::SendMessage(doc.m_pMessageWnd->GetSafeHwnd(), c.msg, c.wParam,
@@ -187,8 +188,7 @@ TEST_F(MessageWindow, EachNotificationCallsTheDocument) {
 
 TEST_F(MessageWindow, ListChangedMarksModifiedAndRebuildsEveryRow) {
     RecordingDoc doc;
-    CEffect* fade = doc.m_pList->CreateEffect(EFFECT_FADE);
-    doc.m_pList->InsertEffect(0, fade);
+    doc.m_pList->InsertEffect(0, doc.m_pList->CreateEffect(EFFECT_FADE));
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(plat::SendMessage(doc.m_pMessageWnd->GetSafeHwnd(), WM_LIST_CHANGED, 0, 0), 1);
     EXPECT_TRUE(doc.IsModified());

@@ -557,9 +557,10 @@ protected:
         doc->SetTitle("Library.sou");
     }
     CEffect* Add(int type, const std::string& description) {
-        CEffect* e = doc->GetList()->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = doc->GetList()->CreateEffect(type);
+        CEffect* e = ownedE.get();
         e->m_strDescription = description;
-        EXPECT_GE(doc->GetList()->InsertEffect(doc->GetList()->GetCount(), e), 0);
+        EXPECT_GE(doc->GetList()->InsertEffect(doc->GetList()->GetCount(), std::move(ownedE)), 0);
         return e;
     }
     kivtest::Harness harness;

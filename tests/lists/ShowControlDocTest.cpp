@@ -70,11 +70,12 @@ struct ShowDoc {
     // A row of the given type before the end-of-show row.
     template <class T = CEffect>
     T* Add(int type, const std::string& number) {
-        auto* e = dynamic_cast<T*>(doc->GetList()->CreateEffect(type));
+        std::unique_ptr<CEffect> ownedE = doc->GetList()->CreateEffect(type);
+        auto* e = dynamic_cast<T*>(ownedE.get());
         EXPECT_NE(e, nullptr) << "type " << type;
         if (!e) return nullptr;
         e->m_strCueNumber = number;
-        EXPECT_GE(doc->InsertEffect(doc->GetEndIndex(), e, true), 0);
+        EXPECT_GE(doc->InsertEffect(doc->GetEndIndex(), std::move(ownedE), true), 0);
         return e;
     }
     // A wave cue on one group only, at full level.

@@ -71,11 +71,12 @@ protected:
         return v;
     }
     MediaProbe* AddMedia(const std::string& number, const std::string& description, int length) {
-        auto* probe = new MediaProbe;
+        auto ownedProbe = std::make_unique<MediaProbe>();
+        auto* probe = ownedProbe.get();
         probe->m_strCueNumber = number;
         probe->m_strDescription = description;
         probe->m_nLength = length;
-        EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), probe), 0);
+        EXPECT_GE(List().InsertEffect(doc->GetEndIndex(), std::move(ownedProbe)), 0);
         return probe;
     }
 

@@ -33,7 +33,7 @@ class LevelSound : public kivtest::SheetSound {
 public:
     explicit LevelSound(plat::HWND notify) : SheetSound(notify) {}
     LevelSound(const LevelSound& other) : SheetSound(other) {}
-    CEffect* Clone() const override { return new LevelSound(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<LevelSound>(*this); }
     void AdjustVolume(CChannelMixer& levels) override {
         heard.push_back(
             {levels.GetAssignFlag(3), levels.GetVolumeLeft(1), levels.GetVolumeRight(1)});
@@ -72,8 +72,9 @@ protected:
         return std::unique_ptr<CEffect>(list->CreateEffect(wave));
     }
 
-    kivtest::ScopedEffectClass levelWaves{EFFECT_WAVE, [](plat::HWND h) -> CEffect* {
-                                              auto* e = new LevelSound(h);
+    kivtest::ScopedEffectClass levelWaves{EFFECT_WAVE,
+                                          [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                              auto e = std::make_unique<LevelSound>(h);
                                               e->m_nType = EFFECT_WAVE;
                                               e->m_strTypeName = "Wave";
                                               return e;

@@ -23,7 +23,7 @@ class SheetSound : public CEffect {
 public:
     explicit SheetSound(plat::HWND notify) : CEffect(notify) {}
     SheetSound(const SheetSound& other) : CEffect(other) {}
-    CEffect* Clone() const override { return new SheetSound(*this); }
+    std::unique_ptr<CEffect> Clone() const override { return std::make_unique<SheetSound>(*this); }
     int Cue() override {
         ++cues;
         return CEffect::Cue();
@@ -54,15 +54,17 @@ protected:
     CEffect* Add(int type, const std::string& cue, const std::string& description,
                  CEffectList* to = nullptr) {
         to = to ? to : list;
-        CEffect* e = to->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedE = to->CreateEffect(type);
+        CEffect* e = ownedE.get();
         EXPECT_NE(e, nullptr) << type;
         if (!e) return nullptr;
         e->m_strCueNumber = cue;
         e->m_strDescription = description;
         // Before the end-of-show row of a cue list.
         int last = to->GetCount() - 1;
-        EXPECT_GE(
-            to->InsertEffect(last >= 0 && to->GetType(last) == EFFECT_END ? last : last + 1, e), 0);
+        EXPECT_GE(to->InsertEffect(last >= 0 && to->GetType(last) == EFFECT_END ? last : last + 1,
+                                   std::move(ownedE)),
+                  0);
         return e;
     }
     template <class T>
@@ -74,7 +76,7 @@ protected:
 
     // The sheet on the effect and a copy made for its list, shown.
     CEffectProperty& Open(CEffect* effect) {
-        copy.reset(effect->GetOwnerList()->CreateEffect(effect));
+        copy = effect->GetOwnerList()->CreateEffect(effect);
         sheet = std::make_unique<CEffectProperty>(effect, copy.get());
         sheet->Create();
         return *sheet;
@@ -91,14 +93,14 @@ protected:
     EngineAtRest rest;
     RecordingWindow frame{"MainFrame"};
     CEffectEngine engine{&frame};
-    ScopedEffectClass waves{EFFECT_WAVE, [](plat::HWND h) -> CEffect* {
-                                auto* e = new SheetSound(h);
+    ScopedEffectClass waves{EFFECT_WAVE, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                auto e = std::make_unique<SheetSound>(h);
                                 e->m_nType = EFFECT_WAVE;
                                 e->m_strTypeName = "Wave";
                                 return e;
                             }};
-    ScopedEffectClass discs{EFFECT_CD, [](plat::HWND h) -> CEffect* {
-                                auto* e = new SheetSound(h);
+    ScopedEffectClass discs{EFFECT_CD, [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                auto e = std::make_unique<SheetSound>(h);
                                 e->m_nType = EFFECT_CD;
                                 e->m_strTypeName = "CD";
                                 return e;

@@ -59,7 +59,7 @@ protected:
 
     CDSWavePage& Open(CEffect* effect) {
         sheet.reset();
-        copy.reset(effect->GetOwnerList()->CreateEffect(effect));
+        copy = effect->GetOwnerList()->CreateEffect(effect);
         sheet = std::make_unique<CEffectProperty>(effect, copy.get());
         sheet->Create();
         auto* page = dynamic_cast<CDSWavePage*>(sheet->GetPageOf(PAGE_WAVE));

@@ -33,7 +33,8 @@ class DiscPageTest : public kivtest::QtTest {
 protected:
     DiscPageTest() {
         SetCDDriveList(&drives);
-        disc = dynamic_cast<CDiscEffect*>(list->CreateEffect(EFFECT_CD));
+        std::unique_ptr<CEffect> made = list->CreateEffect(EFFECT_CD);
+        disc = dynamic_cast<CDiscEffect*>(made.get());
         EXPECT_NE(disc, nullptr);
         disc->m_strDrive = "CD_Audio_E:";
         disc->m_bWholeDisc = 0;
@@ -42,7 +43,7 @@ protected:
         disc->m_nAuxDevice = 4;
         disc->m_assignments.SetAssignFlag(1, 1);
         disc->RefreshDescription();
-        EXPECT_GE(list->InsertEffect(list->GetCount() - 1, disc), 0);
+        EXPECT_GE(list->InsertEffect(list->GetCount() - 1, std::move(made)), 0);
     }
     ~DiscPageTest() override {
         sheet.reset();
@@ -54,7 +55,7 @@ protected:
 
     CDiscPage& Open() {
         sheet.reset();
-        copy.reset(list->CreateEffect(disc));
+        copy = list->CreateEffect(disc);
         sheet = std::make_unique<CEffectProperty>(disc, copy.get());
         sheet->Create();
         auto* page = dynamic_cast<CDiscPage*>(sheet->GetPageOf(PAGE_DISC));

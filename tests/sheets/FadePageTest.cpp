@@ -57,8 +57,9 @@ TEST_F(FadePageTest, WithoutATargetTheLastOfferedIsTaken) {
 }
 
 TEST_F(FadePageTest, AFadeFirstInItsListOffersNothing) {
-    auto* first = dynamic_cast<CFadeEffect*>(list->CreateEffect(EFFECT_FADE));
-    ASSERT_TRUE(list->Insert(0, first));
+    std::unique_ptr<CEffect> ownedFirst = list->CreateEffect(EFFECT_FADE);
+    auto* first = dynamic_cast<CFadeEffect*>(ownedFirst.get());
+    ASSERT_EQ(list->InsertEffect(0, std::move(ownedFirst)), 0);
     Open(first);
     EXPECT_EQ(Page().TargetBox()->count(), 0);
     EXPECT_EQ(sheet->GetPageOf(PAGE_MIXER) ? sheet->GetPageIndex(sheet->GetPageOf(PAGE_MIXER)) : -1,

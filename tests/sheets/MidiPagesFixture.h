@@ -33,7 +33,7 @@ protected:
 
     template <class Page>
     Page& Open(CEffect* effect, EffectPageKind kind) {
-        copy.reset(list->CreateEffect(effect));
+        copy = list->CreateEffect(effect);
         sheet = std::make_unique<CEffectProperty>(effect, copy.get());
         sheet->Create();
         auto* page = dynamic_cast<Page*>(sheet->GetPageOf(kind));

@@ -34,10 +34,11 @@ protected:
     CEffectProperty& Open(int type) {
         sheet.reset();
         copy.reset();
-        CEffect* effect = cues->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = cues->CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         EXPECT_NE(dynamic_cast<CPlugInEffect*>(effect), nullptr) << type;
-        EXPECT_GE(cues->InsertEffect(0, effect), 0);
-        copy.reset(cues->CreateEffect(effect));
+        EXPECT_GE(cues->InsertEffect(0, std::move(ownedEffect)), 0);
+        copy = cues->CreateEffect(effect);
         sheet = std::make_unique<CEffectProperty>(effect, copy.get());
         sheet->Create();
         return *sheet;

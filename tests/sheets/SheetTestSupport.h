@@ -35,18 +35,19 @@ protected:
 
     CEffect* Add(int type, const std::string& cue, CEffectList* to = nullptr) {
         to = to ? to : &cues;
-        CEffect* effect = to->CreateEffect(type);
+        std::unique_ptr<CEffect> ownedEffect = to->CreateEffect(type);
+        CEffect* effect = ownedEffect.get();
         EXPECT_NE(effect, nullptr) << type;
         if (!effect) return nullptr;
         effect->m_strCueNumber = cue;
-        EXPECT_TRUE(to->Insert(to->GetCount(), effect)) << type;
+        EXPECT_GE(to->InsertEffect(to->GetCount(), std::move(ownedEffect)), 0) << type;
         return effect;
     }
 
     // Opens the sheet on the effect and a working copy, as Properties does.
     CEffectProperty& Open(CEffect* effect, bool withCopy = true) {
         sheet.reset();
-        copy.reset(withCopy ? effect->GetOwnerList()->CreateEffect(effect) : nullptr);
+        copy = withCopy ? effect->GetOwnerList()->CreateEffect(effect) : nullptr;
         sheet = std::make_unique<CEffectProperty>(effect, copy.get());
         sheet->Create();
         return *sheet;

@@ -45,7 +45,7 @@ protected:
         effect.m_hotMidi.m_nStatus = 0x90;
         effect.m_hotMidi.m_nData1 = 60;
         effect.m_hotMidi.m_nData2 = 100;
-        copy.reset(effect.Clone());
+        copy = effect.Clone();
     }
     ~TriggerPageTest() override { sheet.reset(); }
 
@@ -210,7 +210,7 @@ TEST_F(TriggerPageTest, ValuesOutsideTheirRangesKeepThePageOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         effect.m_nChangeLevel = 0;
-        copy.reset(effect.Clone());
+        copy = effect.Clone();
         CTriggerPage& p = Open();
         kivtest::ScriptedMessageBoxes boxes;
         if (c.message) boxes.Answer(plat::IDOK);
@@ -329,9 +329,10 @@ TEST_F(TriggerPageTest, ACaptureSkipsSystemExclusiveDataInTheRing) {
 
 TEST_F(TriggerPageTest, OnTheEffectSheetThePageEditsTheSheetsEffect) {
     auto* list = new CEffectList(&frame, CEffectList::LIST_CUES);  // goes with the frame
-    CEffect* stop = list->CreateEffect(EFFECT_STOP);
+    std::unique_ptr<CEffect> ownedStop = list->CreateEffect(EFFECT_STOP);
+    CEffect* stop = ownedStop.get();
     ASSERT_NE(stop, nullptr);
-    list->InsertEffect(0, stop);
+    list->InsertEffect(0, std::move(ownedStop));
     stop->m_bHotMidi = 1;
     stop->m_hotMidi.m_nStatus = 0xC0;
     stop->m_hotMidi.m_nData1 = 5;
