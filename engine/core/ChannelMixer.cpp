@@ -181,7 +181,7 @@ void CChannelMixer::CopyFrom(const CChannelMixer& other) {
 
 void CChannelMixer::Serialize(plat::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteObjectList(m_channels);
+        ar.WriteOwnedObjectList(m_channels);
         return;
     }
     std::vector<CChannel*> adopted =

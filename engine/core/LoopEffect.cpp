@@ -113,7 +113,7 @@ plat::DWORD CLoopEffectList::MapPosition(plat::DWORD playMs) {
 
 void CLoopEffectList::Serialize(plat::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteObjectList(m_segments);
+        ar.WriteOwnedObjectList(m_segments);
         return;
     }
     std::vector<CLoopEffect*> adopted =

@@ -130,7 +130,7 @@ void CSubMixer::StopGroup(int group) {
 
 void CSubMixer::Serialize(plat::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteObjectList(m_groups);
+        ar.WriteOwnedObjectList(m_groups);
     } else {
         std::vector<CSub*> adopted = AdoptLoadedList(ar.ReadObjectList<CSub>(), "group set");
         DeleteGroups();

@@ -706,7 +706,10 @@ int CDSWaveEffect::GetFileInfo(const std::string& path, int& bits, int& rate, in
     plat::RiffFile* file = nullptr;
     plat::audio::WaveFormat* format = nullptr;
     plat::ChunkInfo fileChunk, dataChunk;
-    if (OpenWaveFile(path, file, format, fileChunk) != WAVE_OK) return 0;
+    // The header and the chunk sizes are all that is read: a small buffer,
+    // not the player's (allocated and cleared for each of a show's cues).
+    constexpr size_t kHeaderBufferBytes = 4096;
+    if (OpenWaveFile(path, file, format, fileChunk, kHeaderBufferBytes) != WAVE_OK) return 0;
     int result = 0;
     if (FindWaveData(file, dataChunk, fileChunk) == 0 &&
         format->formatTag == plat::audio::WaveFormat::kPcm && format->blockAlign != 0 &&

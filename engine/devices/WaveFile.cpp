@@ -146,10 +146,11 @@ std::string ResolveWavePath(const std::string& path) {
 }
 
 WaveFileError OpenWaveFile(const std::string& path, plat::RiffFile*& file,
-                           plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk) {
+                           plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk,
+                           size_t bufferBytes) {
     file = nullptr;
     format = nullptr;
-    size_t bufferBytes = static_cast<size_t>(g_bufferKb.load()) * 1024;
+    if (bufferBytes == 0) bufferBytes = static_cast<size_t>(g_bufferKb.load()) * 1024;
     std::unique_ptr<plat::RiffFile> riff = plat::RiffFile::Open(ResolveWavePath(path), bufferBytes);
     if (!riff) return WAVE_ERR_CANNOT_OPEN;
 

@@ -38,8 +38,13 @@ std::string ResolveWavePath(const std::string& path);
 // the file said. A rate or channel count no device plays is refused here,
 // before anything is sized from it; the rest of what a device can play is the
 // device's to judge.
+//
+// `bufferBytes` is the file's read buffer; 0 takes the wave buffer setting,
+// which suits playing. A look at the header only wants a small one: a show
+// opening looks at every wave cue's file.
 WaveFileError OpenWaveFile(const std::string& path, plat::RiffFile*& file,
-                           plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk);
+                           plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk,
+                           size_t bufferBytes = 0);
 
 // Moves to the first sound byte and fills dataChunk, whose size is the count of
 // sound bytes really in the file. 0 when found, -1 when not. Calling it again rewinds.

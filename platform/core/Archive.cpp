@@ -88,11 +88,23 @@ void Archive::CheckMode(Mode wanted) const {
                                                               : "writing to a loading archive");
 }
 
+namespace {
+
+// Appends to the stored bytes. A snapshot of a large show writes a million
+// small fields on the user-interface thread: this stays in this file, where
+// it is inlined.
+inline void Append(std::vector<uint8_t>& memory, const void* data, size_t size) {
+    const size_t at = memory.size();
+    memory.resize(at + size);
+    std::memcpy(memory.data() + at, data, size);
+}
+
+}  // namespace
+
 void Archive::Write(const void* data, size_t size) {
     CheckMode(store);
     if (size == 0) return;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    memory_->insert(memory_->end(), bytes, bytes + size);
+    Append(*memory_, data, size);
 }
 
 void Archive::Read(void* data, size_t size) {
@@ -105,9 +117,10 @@ void Archive::Read(void* data, size_t size) {
 
 template <class U>
 void Archive::WriteLE(U v) {
+    if (mode_ != store || closed_ || failed_) CheckMode(store);
     uint8_t bytes[sizeof(U)];
     for (size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    Write(bytes, sizeof bytes);
+    Append(*memory_, bytes, sizeof bytes);
 }
 
 template <class U>
@@ -199,7 +212,7 @@ void Archive::WriteString(std::string_view s) {
         WriteLE<uint16_t>(kWordLengthEscape);
         WriteLE<uint32_t>(uint32_t(n));
     }
-    Write(s.data(), n);
+    if (n > 0) Append(*memory_, s.data(), n);
 }
 
 // One byte below 0xFF, else 0xFF and a WORD below 0xFFFF, else 0xFF 0xFFFF and
@@ -283,6 +296,11 @@ void Archive::WriteObject(const Object* object) {
         WriteReference(it->second, false);
         return;
     }
+    WriteNewObject(object, true);
+}
+
+void Archive::WriteNewObject(const Object* object, bool remember) {
+    CheckMode(store);
     const ClassInfo* info = object->GetRuntimeClass();
     if (auto it = storedClasses_.find(info); it != storedClasses_.end()) {
         WriteReference(it->second, true);
@@ -293,12 +311,13 @@ void Archive::WriteObject(const Object* object) {
         WriteLE<uint16_t>(kNewClassTag);
         WriteLE<uint16_t>(info->schema);
         WriteLE<uint16_t>(uint16_t(nameLength));
-        Write(info->name, nameLength);
+        if (nameLength > 0) Append(*memory_, info->name, nameLength);
         storedClasses_.emplace(info, TakeIndex());
     }
     // The object takes its index before its contents so that references back
     // to it from inside are written as references.
-    storedObjects_.emplace(object, TakeIndex());
+    const DWORD index = TakeIndex();
+    if (remember) storedObjects_.emplace(object, index);
     const UINT outerSchema = schema_;
     schema_ = info->schema;
     const_cast<Object*>(object)->Serialize(*this);

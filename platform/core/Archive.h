@@ -139,6 +139,14 @@ public:
     // Every non-null element must be a T, else badClass.
     template <class T = Object>
     std::vector<T*> ReadObjectList();
+    // The same record as WriteObjectList, for elements only the list holds
+    // (a mixer's channels, a list's segments: loading refuses a second
+    // taker): each element is written whole, as an object met for the first
+    // time, and not remembered for references back to it. A large show
+    // holds hundreds of thousands of them, and remembering each costs the
+    // snapshot an allocation and a hash lookup.
+    template <class T>
+    void WriteOwnedObjectList(const std::vector<T*>& list);
 
     // Schema of the class record of the object whose Serialize is running
     // (the stored one when loading, the class's own when storing); restored
@@ -158,6 +166,8 @@ private:
     Archive(Mode mode, const std::string& path);  // file archive with its own buffer
     void CheckMode(Mode wanted) const;
     void WriteReference(DWORD index, bool isClass);
+    // Writes an object not stored before: its class, its index, its contents.
+    void WriteNewObject(const Object* object, bool remember);
     DWORD TakeIndex();
     Object* ReadObjectImpl(const ClassInfo* expected, bool* created);
     size_t ReadStringLength(bool* wide);
@@ -189,6 +199,17 @@ template <class T>
 void Archive::WriteObjectList(const std::vector<T*>& list) {
     WriteCount(list.size());
     for (const T* element : list) WriteObject(element);
+}
+
+template <class T>
+void Archive::WriteOwnedObjectList(const std::vector<T*>& list) {
+    WriteCount(list.size());
+    for (const T* element : list) {
+        if (element == nullptr)
+            WriteObject(nullptr);
+        else
+            WriteNewObject(element, false);
+    }
 }
 
 template <class T>

@@ -460,6 +460,38 @@ TEST(ArchiveTest, TypedObjectList) {
               Fixture().W(2).NewClass(2, "TNote").D(0).B(0).W(0x8001).D(0).B(0).bytes);
 }
 
+// An owned list is stored as the same bytes as a list of objects met the
+// first time, and takes the same indices: what follows refers back to the
+// objects after it by the numbers it always had.
+TEST(ArchiveTest, OwnedObjectListStoresTheBytesOfAFreshList) {
+    TNote a, b, after;
+    a.value = 1;
+    b.value = 2;
+    TLink link;
+    link.target = &after;
+    const std::vector<TNote*> notes{&a, nullptr, &b};
+    auto store = [&](bool owned) {
+        return Store([&](Archive& ar) {
+            if (owned)
+                ar.WriteOwnedObjectList(notes);
+            else
+                ar.WriteObjectList(notes);
+            ar.WriteObject(&after);
+            ar.WriteObject(&link);
+        });
+    };
+    Fixture f;
+    f.W(3);                            // count
+    f.NewClass(2, "TNote").D(1).B(0);  // class 1, object 2
+    f.W(0);                            // null
+    f.W(0x8001).D(2).B(0);             // object 3
+    f.W(0x8001).D(0).B(0);             // object 4, after the list
+    f.NewClass(1, "TLink").W(4).W(0);  // class 5, object 6 -> object 4
+    const Bytes expected = f.bytes;
+    EXPECT_EQ(store(false), expected);
+    EXPECT_EQ(store(true), expected);
+}
+
 TEST(ArchiveTest, ObjectTakesItsIndexBeforeItsContents) {
     const Bytes fixture = Fixture().NewClass(1, "TLink").W(2).W(9).bytes;
     TLink self;
