@@ -46,6 +46,13 @@ public:
         scheduled_ = false;
         if (stopped_) return;
         MessageLoop::Pump();
+        // A message posted by a handler (a hot key posting its list's GO)
+        // goes now rather than after a turn of the toolkit's loop, as posted
+        // messages went before input and painting on the original platform;
+        // a few rounds only, so a window that posts to itself for ever never
+        // starves the toolkit.
+        for (int round = 1; round < kRounds && MessageLoop::QueuedCount() > 0; ++round)
+            MessageLoop::Pump();
         ScheduleTimer();
     }
 
@@ -142,6 +149,8 @@ private:
         uint64_t now = GetClock().Now64();
         timer_.start(int(*due > now ? std::min<uint64_t>(*due - now, 1u << 30) : 0));
     }
+
+    static constexpr int kRounds = 4;
 
     struct Pending {
         bool set = false;

@@ -2,6 +2,9 @@
 // and keyboard hooks inside Qt's event loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -238,6 +241,46 @@ TEST_F(QtLoopTest, APostFromAnotherThreadReachesItsWindowInOneLoopTurn) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     EXPECT_EQ(window.seen, 1);
     window.DestroyWindow();
+}
+
+// A hot key posts its list's GO from its own handler: that second message
+// goes in the same turn, ahead of toolkit work queued meanwhile, and a window
+// that posts to itself for ever still leaves the toolkit its turn.
+TEST_F(QtLoopTest, AMessagePostedByAHandlerGoesBeforeTheToolkitsNextTurn) {
+    struct Chain : Window {
+        std::vector<std::string>* journal = nullptr;
+        int left = 0;  // further posts each message makes
+        LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg != WM_USER + 2) return Window::OnMessage(msg, w, l);
+            journal->push_back("message " + std::to_string(w));
+            if (left-- > 0) PostMessage(GetSafeHwnd(), WM_USER + 2, w + 1, 0);
+            return 0;
+        }
+    };
+    const struct {
+        const char* name;
+        int posts;
+        size_t beforeToolkit;  // messages delivered before the toolkit's queued call
+    } cases[] = {{"a hot key and its GO", 1, 2}, {"a window posting to itself", 1000, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> journal;
+        Chain window;
+        window.journal = &journal;
+        window.left = c.posts;
+        ASSERT_TRUE(window.Create("Chain", nullptr, 0));
+        PostMessage(window.GetSafeHwnd(), WM_USER + 2, 0, 0);
+        QMetaObject::invokeMethod(
+            qApp, [&journal] { journal.push_back("toolkit"); }, Qt::QueuedConnection);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const auto toolkit = std::find(journal.begin(), journal.end(), "toolkit");
+        ASSERT_NE(toolkit, journal.end());
+        EXPECT_EQ(size_t(toolkit - journal.begin()), c.beforeToolkit);
+        for (int turn = 0; turn < 2000 && window.left >= 0; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_LT(window.left, 0) << "the chain ran to its end";
+        window.DestroyWindow();
+    }
 }
 
 namespace hooks {
