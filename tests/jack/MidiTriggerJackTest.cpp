@@ -8,15 +8,20 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/devices/DSWaveEffect.h"
@@ -42,6 +47,7 @@ public:
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &Client::Process, this);
+        jack_set_xrun_callback(client_, &Client::Xrun, this);
         if (!out_ || !in_ || jack_activate(client_) != 0) {
             jack_client_close(client_);
             client_ = nullptr;
@@ -69,18 +75,30 @@ public:
     }
     // The first non-zero sample since Listen(), scaled to 16 bits; 0 while none.
     int Heard() const { return heard_.load(); }
+    // In the server's frame time: the start of the period the last message
+    // went out in, and the frame of the sample Heard() took.
+    jack_nframes_t SentFrame() const { return sentFrame_.load(); }
+    jack_nframes_t HeardFrame() const { return heardFrame_.load(); }
+    // Xruns the server reported since the client opened.
+    int Xruns() const { return xruns_.load(); }
     // Periods of silence in a row on the audio input.
     int QuietPeriods() const { return quiet_.load(); }
 
     static constexpr std::size_t kMessageSize = 64;
 
 private:
+    static int Xrun(void* self) {
+        static_cast<Client*>(self)->xruns_.fetch_add(1);
+        return 0;
+    }
     static int Process(jack_nframes_t n, void* self) {
         auto* c = static_cast<Client*>(self);
         void* midi = jack_port_get_buffer(c->out_, n);
         jack_midi_clear_buffer(midi);
+        const jack_nframes_t start = jack_last_frame_time(c->client_);
         if (c->pending_.load()) {
             jack_midi_event_write(midi, 0, c->message_.data(), c->size_);
+            c->sentFrame_.store(start);
             c->pending_.store(false);
         }
         const auto* in = static_cast<const float*>(jack_port_get_buffer(c->in_, n));
@@ -89,6 +107,7 @@ private:
         if (c->listening_.load())
             for (jack_nframes_t i = 0; i < n; ++i)
                 if (in[i] != 0.0f) {
+                    c->heardFrame_.store(start + i);
                     c->heard_.store(int(in[i] * 32768.0f));
                     c->listening_.store(false);
                     break;
@@ -105,6 +124,35 @@ private:
     std::atomic<bool> listening_{false};
     std::atomic<int> heard_{0};
     std::atomic<int> quiet_{0};
+    std::atomic<jack_nframes_t> sentFrame_{0};
+    std::atomic<jack_nframes_t> heardFrame_{0};
+    std::atomic<int> xruns_{0};
+};
+
+// Processes that keep every core busy for as long as the object lives.
+class CoreLoad {
+public:
+    CoreLoad() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~CoreLoad() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    CoreLoad(const CoreLoad&) = delete;
+    CoreLoad& operator=(const CoreLoad&) = delete;
+    std::size_t Count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
 };
 
 // Stands in for the show's document: cues and plays the row a GO selected.
@@ -171,8 +219,8 @@ protected:
         wavetest::WriteWave(
             path, wavetest::MakeWave(
                       48000, [level](size_t, int c) { return c ? -level : level; }, 2, 16, 48000));
-        std::unique_ptr<CEffect> ownedWave = list_->CreateEffect(EFFECT_WAVE);
-        auto* wave = dynamic_cast<CDSWaveEffect*>(ownedWave.get());
+        std::unique_ptr<CEffect> made = list_->CreateEffect(EFFECT_WAVE);
+        auto* wave = dynamic_cast<CDSWaveEffect*>(made.get());
         if (!wave) return nullptr;
         wave->m_strFilePath = path;
         wave->m_strCueNumber = cueNumber;
@@ -181,7 +229,7 @@ protected:
             wave->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
             wave->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
         }
-        list_->InsertEffect(list_->GetCount() - 1, std::move(ownedWave));
+        list_->InsertEffect(list_->GetCount() - 1, std::move(made));
         return wave;
     }
 
@@ -219,6 +267,62 @@ TEST_F(MidiTriggerJackTest, ANoteFiresItsCuesTriggerAndAShowControlGoGoesACueByN
     EXPECT_EQ(SoundAfter({0xF0, 0x7F, 0x7F, 0x02, 0x7F, 0x01, '2', 0xF7}), kCalledLevel);
     EXPECT_EQ(called_->GetState(), STATE_PLAYING);
     EXPECT_NE(keyed_->GetState(), STATE_PLAYING);
+}
+
+// The trigger path under load: with a spinning process on every core, a
+// thousand notes, each sent once the output is quiet again, each fire the
+// trigger of a 10 ms cue at 44.1 kHz (played through the rate converter on
+// the 48 kHz server), and every one is heard. A note that is not heard while
+// the server reported an xrun is sent again (a late period can swallow a
+// sound), at most twice; one not heard within 4 s otherwise is lost.
+// Latencies are in the server's frame time.
+TEST_F(MidiTriggerJackTest, AThousandNotesUnderLoadAreEveryOneHeard) {
+    constexpr int kNotes = 1000;
+    constexpr std::int16_t kBurst = 5000;
+    const std::string path = folder_ + "/burst.wav";
+    wavetest::WriteWave(path, wavetest::MakeWave(
+                                  441, [](size_t, int c) { return c ? -kBurst : kBurst; }, 2, 16,
+                                  44100));
+    std::unique_ptr<CEffect> made = list_->CreateEffect(EFFECT_WAVE);
+    auto* burst = dynamic_cast<CDSWaveEffect*>(made.get());
+    ASSERT_NE(burst, nullptr);
+    burst->m_strFilePath = path;
+    for (int g = 1; g <= CDSWaveEffect::kGroups; ++g) {
+        burst->m_assignments.SetAssignFlag(g, g == 1 ? 1 : 0);
+        burst->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
+        burst->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
+    }
+    list_->InsertEffect(list_->GetCount() - 1, std::move(made));
+    burst->m_bHotMidi = 1;
+    burst->m_hotMidi.m_nStatus = 0x90;
+    burst->m_hotMidi.m_nData1 = 62;
+    burst->m_hotMidi.m_nAction = ACTION_PLAY_EFFECT;
+    burst->ReloadTriggers();
+
+    CoreLoad load;
+    ASSERT_GT(load.Count(), 0u);
+    std::vector<std::uint32_t> latency;  // frames from the note's period to its first sample
+    int resent = 0;
+    for (int n = 0; n < kNotes; ++n) {
+        bool heard = false;
+        for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+            ASSERT_TRUE(PumpUntil([this] { return client_->QuietPeriods() >= 1; }))
+                << "the output never fell quiet before note " << n;
+            const int xruns = client_->Xruns();
+            client_->Listen();
+            client_->Send({0x90, 62, 100});
+            heard = PumpUntil([this] { return client_->Heard() != 0; }, std::chrono::seconds(4));
+            if (!heard && client_->Xruns() == xruns) break;  // no xrun to blame: lost
+            if (!heard) ++resent;
+        }
+        ASSERT_TRUE(heard) << "note " << n << " of " << kNotes << " was not heard within 4 s";
+        ASSERT_TRUE(client_->Sent());
+        latency.push_back(std::uint32_t(client_->HeardFrame() - client_->SentFrame()));
+    }
+    std::sort(latency.begin(), latency.end());
+    std::printf("%d notes under load on %zu cores: latency median %u, worst %u frames at "
+                "48 kHz; %d sent again after an xrun\n",
+                kNotes, load.Count(), latency[latency.size() / 2], latency.back(), resent);
 }
 
 }  // namespace
