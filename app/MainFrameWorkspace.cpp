@@ -420,6 +420,9 @@ bool CMainFrame::ApplyWorkspace(const WorkspaceFile& file, const std::string& pa
     WriteMRUWorkspace();
     app->m_bLoadingWorkspace = false;
     ApplyDesktopLayout();
+    // A list opened later in the load is named only now by the triggers of
+    // the lists read before it.
+    RefreshAllDocumentDescriptions();
     if (IsShowIntegrityOn()) CheckIntegrityOfAllViews();
     if (m_wndStatusBar != nullptr) m_wndStatusBar->ShowProgress(false);
     return result;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "AppFixture.h"
 #include "app/MissingDocumentPrompt.h"
 #include "app/WorkspaceFile.h"
 #include "engine/core/EffectEngine.h"
+#include "engine/core/TriggerEffect.h"
 #include "lists/BaseFrame.h"
 #include "lists/ArrayView.h"
 #include "lists/CueStatusView.h"
@@ -175,6 +177,37 @@ TEST_F(Workspace, TheArrayWindowComesBackWithItsSwitches) {
         EXPECT_EQ(back->m_bGoButton, version < 5.02);
         EXPECT_TRUE(back->GetParentFrame()->isVisible());
     }
+}
+
+// A trigger saved while its target list was closed names that list once a
+// workspace opening both lists is read, with the integrity check off too.
+TEST_F(Workspace, ATriggerNamesItsListAgainOnceTheWorkspaceIsRead) {
+    harness.Profile().WriteProfileInt("Settings", "ShowIntegrity", 0);
+    CCuesDoc* first = OpenShow("Act1");
+    CCuesDoc* second = OpenShow("Act2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::unique_ptr<CEffect> made = first->GetList()->CreateEffect(EFFECT_TRIGGER);
+    auto* trigger = dynamic_cast<CTriggerEffect*>(made.get());
+    ASSERT_NE(trigger, nullptr);
+    trigger->m_nAction = ACTION_PLAY_EFFECT;
+    trigger->m_strListName = "Act2";
+    trigger->SetTarget(second->GetList()->GetEffect(1));
+    first->InsertEffect(0, std::move(made), false);
+    // As stored while Act2 was closed.
+    trigger->m_strDescription = "Play Effect";
+    ASSERT_TRUE(first->OnSaveDocument(first->GetPathName()));
+    std::string path = harness.TempPath("Triggers.workkiv");
+    ASSERT_TRUE(Main()->SaveWorkspace(path));
+
+    Main()->ResetWorkspace();
+    ASSERT_TRUE(Main()->OpenWorkspaceByName(path));
+    ASSERT_EQ(Documents(app->m_pCuesTemplate).size(), 2u);
+    auto* back = dynamic_cast<CCuesDoc*>(Documents(app->m_pCuesTemplate)[0]);
+    ASSERT_NE(back, nullptr);
+    CEffect* again = back->GetList()->GetEffect(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetDescription(), "Play Effect: {B} Act2 \"B\"");
 }
 
 TEST_F(Workspace, ARefusedOrDamagedFileChangesNothing) {
