@@ -2,6 +2,8 @@
 // GO caption fitted to the window, the cue status times (a cue run past its
 // end among them), its caption, commands and scrub, the notes flash, the act
 // spinner and the notes of a cue with and without a current cue.
+#include <functional>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -152,6 +154,46 @@ TEST_F(ShowWindowsTest, ACueStatusWindowShowsItsCuesTimesNeverNegative) {
     EXPECT_TRUE(status->OnCmdMsg(ID_CUESTATUS_CLEAR, plat::CN_COMMAND, nullptr));
     EXPECT_EQ(status->GetEffect(), nullptr);
     EXPECT_EQ(frame->GetWindowText(), "Cue Status - Show");
+}
+
+// Whatever sets the caption again, the cue's caption keeps the list letter
+// the frame has at that moment, and the window without a cue keeps it too.
+TEST_F(ShowWindowsTest, TheCueStatusCaptionKeepsItsListLetter) {
+    auto* status = Make<CCueStatusFrm, CCueStatusView>("Cue Status");
+    doc->AddCueStatusView(status);
+    auto* frame = dynamic_cast<CCueStatusFrm*>(status->GetParentFrame());
+    MediaProbe* cue = AddMedia("5.00", "Thunder", 60000);
+    cue->m_nState = STATE_PLAYING;
+    ASSERT_EQ(doc->PutInCueStatus(cue), 0);
+    EXPECT_EQ(frame->GetWindowText(), "5.00 Thunder");
+    CHintCueStatus tick(cue);
+    const struct Case {
+        const char* event;
+        const char* letter;
+        std::function<void()> run;
+        const char* caption;
+    } cases[] = {
+        {"letter given", "A", [&] { frame->OnUpdateFrameTitle(true); }, "{A} 5.00 Thunder"},
+        {"tick", "A", [&] { doc->UpdateAllViews(nullptr, HINT_CUE_STATUS, &tick); },
+         "{A} 5.00 Thunder"},
+        {"title hint", "A", [&] { doc->UpdateAllViews(nullptr, HINT_TITLE); }, "{A} 5.00 Thunder"},
+        {"idle update", "A", [&] { frame->OnIdleUpdateCmdUI(); }, "{A} 5.00 Thunder"},
+        {"caption of its own", "A", [&] { frame->SetWindowText(frame->GetWindowText()); },
+         "{A} 5.00 Thunder"},
+        {"letter moved", "B", [&] { frame->OnUpdateFrameTitle(true); }, "{B} 5.00 Thunder"},
+        {"tick after the move", "B",
+         [&] { doc->UpdateAllViews(nullptr, HINT_CUE_STATUS, &tick); }, "{B} 5.00 Thunder"},
+        {"cleared", "B",
+         [&] { status->OnCmdMsg(ID_CUESTATUS_CLEAR, plat::CN_COMMAND, nullptr); },
+         "{B} Cue Status - Show"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        frame->m_strListLetter = c.letter;
+        c.run();
+        ProcessEvents();
+        EXPECT_EQ(frame->GetWindowText(), c.caption);
+    }
 }
 
 TEST_F(ShowWindowsTest, TheCaptionNumbersFollowersOnlyWhenAsked) {
