@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::int64_t kDayMs = 86400000;
 constexpr std::int64_t kTickUs = std::int64_t{CMidiPlayer::kTickMs} * 1000;
+// How long after a track's last event handed over its held notes are silenced
+// at a stop: more than the clocks' disagreement at handing over.
+constexpr std::uint64_t kAfterLastUs = 1000;
 
 // A note's velocity at a track volume of -10000 (silent) to 0 (full), kept
 // to 0..0x7F whatever the volume. A note-on keeps at least velocity 1:
@@ -222,8 +225,9 @@ void CMidiPlayer::RemoveTrack(CMidiTrack* track) {
     auto it = std::find_if(m_tracks.begin(), m_tracks.end(),
                            [track](const Entry& e) { return e.track == track; });
     if (it == m_tracks.end()) return;
+    const Entry entry = *it;
     m_tracks.erase(it);
-    NoteOffAll(*track);
+    NoteOffAll(entry);
 }
 
 bool CMidiPlayer::HasTrack(const CMidiTrack* track) const {
@@ -242,9 +246,29 @@ void CMidiPlayer::SendShortMsg(plat::DWORD message) {
     if (m_open) m_output->ShortMsg(message);
 }
 
-void CMidiPlayer::NoteOffAll(CMidiTrack& track) {
+void CMidiPlayer::NoteOffAll(const Entry& entry) {
+    CMidiTrack& track = *entry.track;
     if (!track.GetNoteTracking()) return;
-    track.NoteOffAll([this](plat::DWORD message) { m_output->ShortMsg(message); });
+    // A note-on handed over early must not follow its own note-off: that
+    // goes a moment after the port places the last event, or at once when
+    // that passed.
+    const std::int64_t placedUs =
+        entry.lastDueUs == 0 ? 0
+                             : DelayTo(entry.lastDueUs + kAfterLastUs) +
+                                   std::max<std::int64_t>(0, m_output->PlacementLeadUs());
+    const std::int64_t delayUs = std::max<std::int64_t>(0, placedUs);
+    track.NoteOffAll([this, delayUs](plat::DWORD message) { m_output->ShortMsgAt(message, delayUs); });
+}
+
+std::uint64_t CMidiPlayer::NowUs() {
+    if (plat::GetClock().IsManual()) return plat::GetClock().Now64() * 1000;
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+std::int64_t CMidiPlayer::DelayTo(std::uint64_t dueUs) const {
+    return std::int64_t(dueUs) - std::int64_t(NowUs());
 }
 
 // ---------------------------------------------------------------------------
@@ -257,15 +281,11 @@ void CMidiPlayer::TapSent(plat::DWORD message) {
 
 void CMidiPlayer::Tick() {
     if (!m_open) return;
-    // The port places each message relative to the moment it is handed over,
-    // so the tick's time must be that moment to the microsecond.
-    if (plat::GetClock().IsManual())
-        m_nowUs = plat::GetClock().Now64() * 1000;
-    else
-        m_nowUs = std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
+    // The port places each message relative to the moment it is handed over:
+    // track events work out their delay from the clock read again then.
+    m_nowUs = NowUs();
     m_leadUs = std::max<std::int64_t>(0, m_output->PlacementLeadUs());
+    m_aheadUs = std::max<std::int64_t>(0, m_output->ScheduleAheadUs());
     TimeCodeTick();
 
     // A port whose server went away sends nothing: its tracks end now as
@@ -294,29 +314,33 @@ void CMidiPlayer::Tick() {
         if (!entry.retiring) {
             switch (track.GetPlayState()) {
                 case MIDI_TRACK_STOPPING:
-                    NoteOffAll(track);
+                    NoteOffAll(entry);
                     Retire(entry, MIDI_TRACK_IDLE, false);
                     break;
                 case MIDI_TRACK_ENDED:
-                    NoteOffAll(track);
+                    // Handed over early, its last event has yet to sound.
+                    if (m_nowUs < entry.lastDueUs) break;
+                    NoteOffAll(entry);
                     Retire(entry, MIDI_TRACK_IDLE, true);
                     break;
                 case MIDI_TRACK_ABORTED:
-                    NoteOffAll(track);
+                    NoteOffAll(entry);
                     Retire(entry, MIDI_TRACK_ABORTED, false);
                     break;
                 case MIDI_TRACK_PAUSED:
-                    NoteOffAll(track);
+                    NoteOffAll(entry);
                     break;
                 case MIDI_TRACK_PLAYING: {
                     // The window moves by the time that really passed since the
                     // track's last tick: a late timer tick then shifts no event.
+                    // A first tick opens it to the port's reach ahead.
                     const std::uint64_t elapsed =
                         entry.lastTickUs != 0 && m_nowUs > entry.lastTickUs
                             ? std::min<std::uint64_t>(m_nowUs - entry.lastTickUs, 10 * kTickUs)
-                            : std::uint64_t(kTickUs);
+                            : std::uint64_t(kTickUs + m_aheadUs);
+                    if (entry.lastTickUs == 0) entry.starting = true;
                     entry.lastTickUs = m_nowUs;
-                    PlayTrack(track, elapsed);
+                    PlayTrack(entry, elapsed);
                     break;
                 }
                 default:
@@ -351,11 +375,18 @@ bool CMidiPlayer::Finish(const Entry& entry) {
     return true;
 }
 
-// Plays what falls due before the next tick. The accumulator holds the ticks
-// from the last event played to the end of this tick's window, so an event
-// due in it lies (accumulator - delta) ticks before that end. The window's
-// end moves on by the time that passed since the track's last tick.
-void CMidiPlayer::PlayTrack(CMidiTrack& track, std::uint64_t elapsedUs) {
+// Plays what falls due before the next tick, and as far beyond it as the port
+// takes messages early. The accumulator holds the ticks from the last event
+// played to the end of this tick's window, so an event due in it lies
+// (accumulator - delta) ticks before that end. The window's end moves on by
+// the time that passed since the track's last tick.
+void CMidiPlayer::PlayTrack(Entry& entry, std::uint64_t elapsedUs) {
+    CMidiTrack& track = *entry.track;
+    const std::int64_t windowUs = kTickUs + m_aheadUs;
+    // Events due together are handed over with one delay, so that the port
+    // keeps their order; the clock is read again for each later time.
+    std::uint64_t lastDueUs = 0;
+    std::int64_t delayUs = 0;
     double acc = track.GetTickAccumulator() +
                  (elapsedUs == std::uint64_t(kTickUs) ? track.GetTicksPer10Ms()
                                                       : track.GetTicksPerMs() * double(elapsedUs) / 1000.0);
@@ -371,8 +402,22 @@ void CMidiPlayer::PlayTrack(CMidiTrack& track, std::uint64_t elapsedUs) {
         acc -= e.delta;
         track.SetEventIndex(index + 1);
         const double perMs = track.GetTicksPerMs();
-        std::int64_t delayUs = perMs > 0 ? std::llround(kTickUs - acc / perMs * 1000) : 0;
-        delayUs = std::clamp<std::int64_t>(delayUs, 0, kTickUs - 1) + m_leadUs;
+        // Its time: never before this tick, which may have come late.
+        std::int64_t offsetUs = perMs > 0 ? std::llround(double(windowUs) - acc / perMs * 1000) : 0;
+        offsetUs = std::clamp<std::int64_t>(offsetUs, 0, windowUs - 1);
+        std::uint64_t dueUs = m_nowUs + std::uint64_t(offsetUs) + entry.shiftUs;
+        if (entry.starting) {
+            // The rest of the track keeps its distance from its first event.
+            const std::int64_t late = -DelayTo(dueUs);
+            if (late > 0) {
+                entry.shiftUs += std::uint64_t(late);
+                dueUs += std::uint64_t(late);
+            }
+            entry.starting = false;
+        }
+        entry.lastDueUs = std::max(entry.lastDueUs, dueUs);
+        if (dueUs != lastDueUs) delayUs = DelayTo(dueUs) + m_leadUs;
+        lastDueUs = dueUs;
 
         if (e.status == 0xF0) {
             CMidiTrack::SysexPlayState& sysex = track.SysexState();

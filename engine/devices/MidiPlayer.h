@@ -4,7 +4,12 @@
 // clock when the port is the time-code output. Each tick works out what falls
 // due before the next one and places every message at its own time on the
 // port (ShortMsgAt), so neither notes nor quarter frames are quantised to the
-// tick.
+// tick. A port that holds placed messages until their time (ScheduleAheadUs)
+// gets the track events that much early: a tick that comes late then shifts
+// none of them. Notes silenced by a stop or pause then go out after the
+// last event already handed over, and an ended track is done once that
+// event's time has passed. A track whose first event is handed over after
+// its time (the thread was held up) keeps the file's timing from there.
 //
 // Threading: Open, Close, AddTrack, RemoveTrack, SetTimeCode, Reset and
 // SendShortMsg run on the user-interface thread. The tick runs on the timer's
@@ -92,6 +97,9 @@ private:
         bool notify = false;
         bool failed = false;  // its port was lost: ends failed, waits for nothing
         std::uint64_t lastTickUs = 0;  // the tick that last played it, 0 while not playing
+        std::uint64_t lastDueUs = 0;   // the time of the last event handed over
+        std::uint64_t shiftUs = 0;     // how late its first event was handed over
+        bool starting = false;         // no event handed over since it (re)started
     };
     struct LongMessage {
         plat::midi::MidiHeader header;
@@ -99,13 +107,18 @@ private:
         const CMidiTrack* track = nullptr;  // compared only, never followed
     };
 
-    void PlayTrack(CMidiTrack& track, std::uint64_t elapsedUs);
+    // The clock's present time in microseconds, read afresh.
+    static std::uint64_t NowUs();
+    // The delay that puts a message at dueUs (without the port's lead) from now.
+    std::int64_t DelayTo(std::uint64_t dueUs) const;
+    void PlayTrack(Entry& entry, std::uint64_t elapsedUs);
     void SendTrackLong(CMidiTrack& track, std::int64_t delayUs);
     bool SendLong(std::vector<std::uint8_t> data, const CMidiTrack* track, std::int64_t delayUs);
     void OnDone(plat::midi::MidiHeader* header);
     void Retire(Entry& entry, int finalState, bool notify);
     bool Finish(const Entry& entry);
-    void NoteOffAll(CMidiTrack& track);
+    // Silences the track's held notes, after every event already handed over.
+    void NoteOffAll(const Entry& entry);
     bool Idle() const;
 
     // MIDI time code.
@@ -120,6 +133,7 @@ private:
     std::atomic<bool> m_longSent{false};
     std::uint64_t m_nowUs = 0;  // the tick's time, timer thread only
     std::int64_t m_leadUs = 0;  // the port's placement lead, timer thread only
+    std::int64_t m_aheadUs = 0;  // how early the port takes track events, timer thread only
     bool m_lostReported = false;  // timer thread only
 
     mutable std::mutex m_trackLock;

@@ -32,8 +32,10 @@ struct JackOutput::Impl : jack::Processor {
         std::uint8_t size;
         std::uint8_t bytes[3];
     };
+    // Held until the cycle that holds its time: the time maps to a frame only
+    // there, with that cycle's view of the server's clock.
     struct Pending {
-        jack_nframes_t frame;
+        jack_time_t timeUs;
         Command command;
     };
     static constexpr std::size_t kCommands = 1024;
@@ -45,7 +47,7 @@ struct JackOutput::Impl : jack::Processor {
     // Long messages written or dropped, for the completion thread. Room for
     // every header the port can hold, so a push never fails.
     jack_ringbuffer_t* done = nullptr;
-    std::vector<Pending> pending;  // sorted by frame; only the process callback touches it
+    std::vector<Pending> pending;  // sorted by time; only the process callback touches it
     std::size_t pendingCount = 0;
     std::mutex sendMutex;  // callers among themselves, never the process callback
     std::counting_semaphore<> doneSignal{0};
@@ -83,19 +85,20 @@ struct JackOutput::Impl : jack::Processor {
                 }
                 continue;
             }
-            const jack_nframes_t frame = c.timeUs ? jack_time_to_frames(raw, c.timeUs) : start;
-            // Insert after every event not later than it: order of sending at equal frames.
+            // Insert after every event not later than it: order of sending at
+            // equal times. At once (0) goes before anything timed.
             std::size_t at = pendingCount;
-            while (at > 0 && std::int32_t(pending[at - 1].frame - frame) > 0) --at;
+            while (at > 0 && pending[at - 1].timeUs > c.timeUs) --at;
             for (std::size_t i = pendingCount; i > at; --i) pending[i] = pending[i - 1];
-            pending[at] = {frame, c};
+            pending[at] = {c.timeUs, c};
             ++pendingCount;
         }
 
         std::size_t sent = 0;
         for (; sent < pendingCount; ++sent) {
             const Pending& p = pending[sent];
-            std::int32_t offset = std::int32_t(p.frame - start);
+            const std::int32_t offset =
+                p.timeUs ? std::int32_t(jack_time_to_frames(raw, p.timeUs) - start) : 0;
             if (offset >= std::int32_t(frames)) break;
             // Late events go out at once; a buffer takes events in time order.
             jack_nframes_t at = offset < 0 ? 0 : jack_nframes_t(offset);
@@ -222,8 +225,9 @@ MMRESULT JackOutput::DoShort(const std::uint8_t* bytes, std::size_t size, std::i
     c.kind = Impl::kShort;
     c.size = std::uint8_t(size);
     std::memcpy(c.bytes, bytes, size);
-    std::lock_guard lock(p.sendMutex);
+    // The time before the wait for another sender, which must not shift it.
     c.timeUs = delayUs ? jack_get_time() + jack_time_t(delayUs) : 0;
+    std::lock_guard lock(p.sendMutex);
     return Push(p.commands, &c, sizeof c);
 }
 
@@ -233,8 +237,8 @@ MMRESULT JackOutput::DoLong(MidiHeader* header, std::int64_t delayUs) {
     Impl::Command c{};
     c.kind = Impl::kLong;
     c.header = header;
-    std::lock_guard lock(p.sendMutex);
     c.timeUs = delayUs ? jack_get_time() + jack_time_t(delayUs) : 0;
+    std::lock_guard lock(p.sendMutex);
     return Push(p.commands, &c, sizeof c);
 }
 

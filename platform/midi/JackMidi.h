@@ -6,9 +6,10 @@
 // the trace says so) until it returns; the client then registers them again.
 //
 // Output: callers' messages go through a lock-free ring to the process
-// callback, which writes each at its frame within the cycle (a delay places it
-// to the frame); long messages are read there and handed back on the port's
-// completion thread once written. Input: the process callback copies events
+// callback, which keeps each with its time on the server's clock until the
+// cycle that holds it and writes it there at its frame (a delay places it to
+// the frame, also ScheduleAheadUs early); long messages are read there and
+// handed back on the port's completion thread once written. Input: the process callback copies events
 // into a lock-free ring; the port's delivery thread parses them.
 // Real time: the process callbacks neither allocate, lock nor touch files.
 //
@@ -39,6 +40,9 @@ public:
     std::string JackPortName() const;
     // One period of the server, while open.
     std::int64_t PlacementLeadUs() const override { return leadUs_.load(); }
+    // Messages wait in the port until the cycle that holds their frame.
+    static constexpr std::int64_t kScheduleAheadUs = 30000;
+    std::int64_t ScheduleAheadUs() const override { return kScheduleAheadUs; }
     bool IsLost() const override;
 
 protected:

@@ -42,6 +42,9 @@ public:
     // As a port whose server went away (IsLost) and came back.
     void SetLost(bool lost) { lost_ = lost; }
     bool IsLost() const override { return lost_; }
+    // As a port that holds placed messages until their time (ScheduleAheadUs).
+    void SetScheduleAhead(std::int64_t us) { aheadUs_ = us; }
+    std::int64_t ScheduleAheadUs() const override { return aheadUs_; }
 
 protected:
     MMRESULT DoOpen() override;
@@ -60,6 +63,7 @@ private:
     bool hold_ = false;
     bool failOpen_ = false;
     std::atomic<bool> lost_{false};
+    std::atomic<std::int64_t> aheadUs_{0};
     std::vector<MidiHeader*> held_;
 };
 

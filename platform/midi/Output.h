@@ -57,6 +57,10 @@ public:
     // at its time: a backend that works in periods reads what was sent only
     // at the start of its next one. 0 where placing is not done or is exact.
     virtual std::int64_t PlacementLeadUs() const { return 0; }
+    // How far ahead of their time the port takes placed messages and holds
+    // them until then. A player that sends this much early loses nothing to
+    // a late wake of its own thread. 0: send each message only as it falls due.
+    virtual std::int64_t ScheduleAheadUs() const { return 0; }
 
     // True while the port's server is gone (a JACK server that shut down):
     // sending fails until the port is back. Any thread.

@@ -196,6 +196,119 @@ TEST_F(MidiPlayerTest, CloseHandsBackHeldLongMessages) {
     EXPECT_EQ(player.PendingLongMessages(&track), 0);
 }
 
+// A port that holds placed messages until their time gets the track's events
+// that much early, so that ticks of a thread held up by a loaded machine
+// still put each at its time. A step is an advance of the clock that fires
+// the ticks on time, or a stall that moves it on without firing them: the
+// ticks it passes then fire late, at the stalled time, on the next advance.
+TEST_F(MidiPlayerTest, EventsHandedOverEarlyKeepTheirTimesThroughLateTicks) {
+    struct Step {
+        bool stall;
+        std::uint64_t ms;
+    };
+    struct Case {
+        const char* name;
+        std::int64_t aheadUs;
+        std::vector<Step> steps;  // from the track's first tick on
+        std::uint64_t controllerUs, noteOffUs;  // when the 15 ms and 65 ms events go out
+    };
+    const Case cases[] = {
+        {"on time", 0, {{false, 100}}, 15000, 65000},
+        {"on time, early", 30000, {{false, 100}}, 15000, 65000},
+        // Without reach the tick that comes late sends what fell due meanwhile late.
+        {"one tick 7 ms late", 0, {{true, 17}, {false, 100}}, 17000, 65000},
+        {"one tick 7 ms late, early", 30000, {{true, 17}, {false, 100}}, 15000, 65000},
+        {"every tick 8 ms late, early", 30000,
+         {{true, 18}, {false, 2}, {true, 8}, {false, 2}, {true, 8}, {false, 2}, {true, 8},
+          {false, 2}, {true, 8}, {false, 2}, {true, 8}, {false, 100}},
+         15000, 65000},
+        {"a stall of 28 ms, early", 30000, {{true, 38}, {false, 100}}, 15000, 65000},
+        // A stall past the reach: what fell due during it goes at once.
+        {"a stall of 70 ms, early", 30000, {{true, 70}, {false, 100}}, 15000, 70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.SetScheduleAhead(c.aheadUs);
+        port.ClearSent();
+        CMidiTrack& track = Load(kNotes);
+        ASSERT_TRUE(track.Play());
+        const std::uint64_t firstTick = (harness.Clock().Now64() / 10 + 1) * 10;
+        harness.Advance(firstTick - harness.Clock().Now64());  // the first tick
+        const std::uint64_t start = firstTick * 1000;
+        for (const Step& step : c.steps) {
+            if (step.stall)
+                harness.Clock().Set(harness.Clock().Now64() + step.ms);
+            else
+                harness.Advance(step.ms);
+        }
+        const std::vector<Sent> expected = {
+            {start, {0x90, 0x3C, 0x64}},
+            {start + c.controllerUs, {0xB0, 0x07, 0x50}},
+            {start + c.controllerUs, {0xE0, 0x00, 0x40}},
+            {start + c.noteOffUs, {0x80, 0x3C, 0x40}},
+        };
+        EXPECT_EQ(port.Sent(), expected);
+        harness.Pump();
+        EXPECT_FALSE(player.HasTrack(&track));
+        EXPECT_EQ(window.Count(WM_MIDITRACK_DONE), 1);
+        window.Clear();
+        file.FreeTracks();
+    }
+}
+
+// Stopped or taken out while events are handed over early, a track's held
+// notes are silenced after the last event the port holds, never before it;
+// and an ended track is done only once its last event's time has passed.
+TEST_F(MidiPlayerTest, EarlyEventsGoBeforeTheNoteOffsOfAStopAndTheEnd) {
+    struct Case {
+        std::int64_t aheadUs;
+        bool remove;          // taken out rather than stopped
+        std::uint64_t offUs;  // when the note-off goes, from the first tick
+    };
+    // The first tick hands over the events at 0 and 15 ms early, only the one
+    // at 0 ms on time; the stop comes 5 ms later. The note-off goes a
+    // millisecond after the last event handed over when that is yet to come.
+    const Case cases[] = {{0, false, 10000}, {30000, false, 16000}, {0, true, 5000},
+                          {30000, true, 16000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.aheadUs << (c.remove ? " removed" : " stopped"));
+        port.SetScheduleAhead(c.aheadUs);
+        port.ClearSent();
+        CMidiTrack& track = Load(kNotes);
+        ASSERT_TRUE(track.Play());
+        const std::uint64_t firstTick = (harness.Clock().Now64() / 10 + 1) * 10;
+        harness.Advance(firstTick - harness.Clock().Now64() + 5);
+        const std::size_t handed = port.Sent().size();
+        ASSERT_EQ(handed, c.aheadUs ? 3u : 1u);
+        if (c.remove)
+            player.RemoveTrack(&track);
+        else
+            track.SetPlayState(MIDI_TRACK_STOPPING);
+        harness.Advance(20);
+        const std::vector<Sent> sent = port.Sent();
+        ASSERT_EQ(sent.size(), handed + 1);
+        EXPECT_EQ(sent.back(), (Sent{firstTick * 1000 + c.offUs, {0x90, 0x3C, 0x00}}));
+        EXPECT_GE(sent.back().timeUs, sent[handed - 1].timeUs);
+        player.RemoveTrack(&track);
+        harness.Pump();
+        file.FreeTracks();
+    }
+
+    // The end: all of it is handed over 30 ms before its last note-off at 65 ms.
+    port.SetScheduleAhead(30000);
+    CMidiTrack& track = Load(kNotes);
+    ASSERT_TRUE(track.Play());
+    const std::uint64_t firstTick = (harness.Clock().Now64() / 10 + 1) * 10;
+    harness.Advance(firstTick - harness.Clock().Now64() + 60);
+    harness.Pump();
+    EXPECT_TRUE(player.HasTrack(&track));
+    EXPECT_EQ(window.Count(WM_MIDITRACK_DONE), 0);
+    harness.Advance(10);
+    harness.Pump();
+    EXPECT_FALSE(player.HasTrack(&track));
+    EXPECT_EQ(window.Count(WM_MIDITRACK_DONE), 1);
+}
+
 // ---------------------------------------------------------------------------
 // MIDI time code.
 

@@ -17,11 +17,14 @@
 
 namespace kivtest::jack {
 
-// One event as it reached the server: its absolute frame, its size and up
-// to kBytes of its first bytes.
+// One event as it reached the server: its absolute frame, the server's time
+// of that frame (in microseconds, mapped in the cycle that carried it, as the
+// sending port mapped its time to the frame), its size and up to kBytes of
+// its first bytes.
 template <std::size_t kBytes>
 struct MidiEvent {
     jack_nframes_t frame;
+    jack_time_t timeUs;
     std::uint8_t size;
     std::array<std::uint8_t, kBytes> bytes;
     std::vector<std::uint8_t> Data() const {
@@ -30,16 +33,18 @@ struct MidiEvent {
     }
 };
 
-// Records the events of one period's MIDI input buffer, whose first frame
-// is `start`, into events[at..]; returns the new count. For process callbacks.
+// Records the events of one period of `client`'s MIDI input buffer, whose
+// first frame is `start`, into events[at..]; returns the new count. For
+// process callbacks.
 template <std::size_t kBytes, std::size_t kEvents>
-std::size_t RecordMidi(void* buffer, jack_nframes_t start,
+std::size_t RecordMidi(jack_client_t* client, void* buffer, jack_nframes_t start,
                        std::array<MidiEvent<kBytes>, kEvents>& events, std::size_t at) {
     for (std::uint32_t i = 0; i < jack_midi_get_event_count(buffer) && at < kEvents; ++i) {
         jack_midi_event_t e;
         if (jack_midi_event_get(&e, buffer, i) != 0) continue;
         MidiEvent<kBytes>& out = events[at++];
         out.frame = start + e.time;
+        out.timeUs = jack_frames_to_time(client, out.frame);
         out.size = std::uint8_t(std::min<std::size_t>(e.size, 255));
         std::copy(e.buffer, e.buffer + std::min<std::size_t>(e.size, kBytes), out.bytes.begin());
     }
@@ -79,7 +84,8 @@ private:
         auto* c = static_cast<MidiCapture*>(self);
         void* buffer = jack_port_get_buffer(c->port_, n);
         c->count_.store(
-            RecordMidi(buffer, jack_last_frame_time(c->client_), c->events_, c->count_.load()));
+            RecordMidi(c->client_, buffer, jack_last_frame_time(c->client_), c->events_,
+                       c->count_.load()));
         return 0;
     }
 

@@ -75,7 +75,8 @@ private:
         auto* c = static_cast<Listener*>(self);
         const jack_nframes_t start = jack_last_frame_time(c->client_);
         void* buffer = jack_port_get_buffer(c->midi_, n);
-        c->count_.store(kivtest::jack::RecordMidi(buffer, start, c->events_, c->count_.load()));
+        c->count_.store(
+            kivtest::jack::RecordMidi(c->client_, buffer, start, c->events_, c->count_.load()));
         const auto* in = static_cast<const float*>(jack_port_get_buffer(c->audio_, n));
         for (jack_nframes_t i = 0; i < n; ++i) {
             if (in[i] == 0.0f) continue;
@@ -199,10 +200,14 @@ TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
         std::int32_t(listener_->LastSound() - listener_->FirstSound()) * 1000.0 / rate;
     EXPECT_NEAR(soundMs, 300, 25);
     EXPECT_GT(std::int32_t(events[0].frame - listener_->LastSound()), 0);
+    // The notes on the server's own clock, each frame mapped to its time in
+    // the cycle that carried it: a dummy server running slow under load
+    // counts fewer frames than the file's milliseconds.
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].Data(), kNotes[i].bytes) << i;
-        const double ms = std::int32_t(events[i].frame - events[0].frame) * 1000.0 / rate;
-        EXPECT_NEAR(ms, kNotes[i].ms, 1.0) << "event " << i;
+        const double ms = double(std::int64_t(events[i].timeUs - events[0].timeUs)) / 1000.0;
+        EXPECT_NEAR(ms, kNotes[i].ms, 1.0)
+            << "event " << i << ", frames " << std::int32_t(events[i].frame - events[0].frame);
     }
 }
 

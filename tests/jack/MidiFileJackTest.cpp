@@ -90,11 +90,10 @@ void PlayTheFileOnce() {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
         EXPECT_EQ(Bytes(e.bytes.begin(), e.bytes.begin() + e.size), kExpected[i].bytes) << i;
-        // On the server's own clock: its frames mapped to its time, so a
-        // dummy server that runs slow under load does not count as a shift.
-        const double ms = double(jack_frames_to_time(capture.Client(), e.frame) -
-                                 jack_frames_to_time(capture.Client(), events[0].frame)) /
-                          1000.0;
+        // On the server's own clock: each frame mapped to its time in the
+        // cycle that carried it, so a dummy server that runs slow under load
+        // does not count as a shift.
+        const double ms = double(std::int64_t(e.timeUs - events[0].timeUs)) / 1000.0;
         EXPECT_NEAR(ms, kExpected[i].ms, 1.0) << "event " << i << ", frames "
                                               << std::int32_t(e.frame - events[0].frame)
                                               << " at " << rate;
