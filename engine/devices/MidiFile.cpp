@@ -127,8 +127,10 @@ int CMidiFile::Merge() {
     if (total == 0) return Refuse("no events");
     m_merged = std::make_unique<CMidiTrack>(1);
     m_merged->SetStartTempo(m_timeDivision, m_startTempo);
-    m_merged->SetNoteTracking(plat::GetProfile().GetProfileInt("Settings", "PanicMidiNotes", 1) !=
-                              0);
+    m_merged->SetNoteTracking(m_noteTracking.has_value()
+                                  ? *m_noteTracking
+                                  : plat::GetProfile().GetProfileInt("Settings", "PanicMidiNotes",
+                                                                     1) != 0);
     m_merged->SetNotifyWnd(m_notifyWnd);
     m_merged->SetUserData(m_userData);
 

@@ -5,6 +5,7 @@
 // merged list is not changed while play tracks made from it exist.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     // Set on the file, every track and the merged track.
     void SetNotifyWnd(plat::HWND wnd);
     void SetUserData(plat::LPARAM data);
+
+    // Whether played notes are tracked so a panic can end them; unless set
+    // here, the setting is read when the file is loaded. A file loaded on
+    // another thread is given it beforehand, so that thread reads no settings.
+    void SetNoteTracking(bool track) { m_noteTracking = track; }
 
     // Deletes every track and the merged track.
     void FreeTracks();
@@ -65,6 +71,7 @@ private:
     uint32_t m_timeDivision = 0;
     uint32_t m_startTempo = 0;
     bool m_timecode = false;
+    std::optional<bool> m_noteTracking;
     plat::HWND m_notifyWnd = 0;
     plat::LPARAM m_userData = 0;
     std::vector<std::unique_ptr<CMidiTrack>> m_tracks;

@@ -1,6 +1,7 @@
 #include "engine/devices/MidiFileRead.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Window.h"
 
@@ -27,12 +28,16 @@ bool LoadMidiSequence(CMidiFile& file, const std::string& path, std::string& err
 }
 
 CMidiFileRead::CMidiFileRead(std::string path, plat::HWND window, plat::UINT message)
-    : m_strPath(std::move(path)), m_hWindow(window), m_nMessage(message) {}
+    : m_strPath(std::move(path)),
+      m_hWindow(window),
+      m_nMessage(message),
+      m_bNoteTracking(plat::GetProfile().GetProfileInt("Settings", "PanicMidiNotes", 1) != 0) {}
 
 void CMidiFileRead::Serve() {
     if (m_status.load() != READING) return;
     CWaveReader::RunReadHook(m_strPath);
     auto file = std::make_unique<CMidiFile>();
+    file->SetNoteTracking(m_bNoteTracking);
     std::string error;
     const bool read = !m_bCancelled.load() && LoadMidiSequence(*file, m_strPath, error);
     if (read) m_file = std::move(file);

@@ -9,8 +9,8 @@
 // notice message (no parameters: the cue asks its current read how it went,
 // so a notice about a read it let go of finds nothing to do).
 //
-// Threads: Serve runs on a reader thread, once. Everything else runs on the
-// user-interface thread. The file and the error are the reader's until the
+// Threads: Serve runs on a reader thread, once, and reads no settings.
+// Everything else runs on the user-interface thread. The file and the error are the reader's until the
 // status leaves READING (a release store); the cue reads them only after
 // seeing that (an acquire load).
 #include <atomic>
@@ -48,6 +48,8 @@ private:
     const std::string m_strPath;
     const plat::HWND m_hWindow;
     const plat::UINT m_nMessage;
+    // Read from the settings when the read is made, not on the reader thread.
+    const bool m_bNoteTracking;
     std::atomic<Status> m_status{READING};
     std::atomic<bool> m_bCancelled{false};
     std::unique_ptr<CMidiFile> m_file;

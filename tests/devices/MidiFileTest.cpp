@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/devices/MidiFile.h"
+#include "engine/devices/MidiFileRead.h"
 #include "platform/core/Files.h"
 #include "support/Harness.h"
 
@@ -375,6 +377,24 @@ TEST_F(MidiFileTest, PanicMidiNotesOffKeepsTheHeldTableEmpty) {
     std::vector<plat::DWORD> sent;
     play->NoteOffAll([&](plat::DWORD m) { sent.push_back(m); });
     EXPECT_TRUE(sent.empty());
+}
+
+// A file read on a reader thread takes the setting as it was when its read
+// was made: the reader thread itself reads no settings.
+TEST_F(MidiFileTest, AReadTakesThePanicSettingWhenItIsMade) {
+    const Bytes bytes = TempoMapFile();
+    const std::string path = harness.TempPath("tempo.mid");
+    ASSERT_TRUE(plat::WriteFileAtomic(path, bytes.data(), bytes.size()));
+    for (const int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        harness.Profile().WriteProfileInt("Settings", "PanicMidiNotes", setting);
+        CMidiFileRead read(path, 0, 0);
+        harness.Profile().WriteProfileInt("Settings", "PanicMidiNotes", 1 - setting);
+        read.Serve();
+        ASSERT_EQ(read.GetStatus(), CMidiFileRead::READ) << read.GetError();
+        const std::unique_ptr<CMidiFile> loaded = read.TakeFile();
+        EXPECT_EQ(loaded->GetMergedTrack()->GetNoteTracking(), setting != 0);
+    }
 }
 
 TEST_F(MidiFileTest, PlayOnlyFromIdleOrPaused) {
