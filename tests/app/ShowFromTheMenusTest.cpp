@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "tests/app/MenuChoice.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectSheet.h"
@@ -44,14 +45,6 @@ void WriteWave(const std::string& path) {
     wavetest::WriteWave(path, wavetest::Level(22050, 8000));
 }
 
-// The text of a menu item as the operator reads it: no access-key marks,
-// no key after the tab.
-QString Plain(QString text) {
-    text.remove('&');
-    const int tab = text.indexOf('\t');
-    return tab < 0 ? text : text.left(tab);
-}
-
 class ShowFromTheMenus : public AppTest {
 protected:
     // The cue sheets as the program has them.
@@ -60,48 +53,10 @@ protected:
     }
     ~ShowFromTheMenus() override { SetEffectSheetOpener(previousSheet_); }
 
-    // Presses the dialog's button whose text, read as the operator reads
-    // it, is `text`; false when it has none showing.
-    static bool Click(QDialog* dialog, const QString& text) {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->isVisible() && b->isEnabled() && Plain(b->text()) == text) {
-                b->click();
-                return true;
-            }
-        return false;
-    }
-    // OK on the dialog; a wave cue's sheet first browses for its file.
-    static void Ok(QDialog* dialog) {
-        Click(dialog, "...");
-        if (!Click(dialog, "OK")) dialog->accept();
-    }
-
-    // Chooses the item at `path` of the main window's menu bar as the
-    // operator does: each menu runs its update handlers as it opens, and a
-    // disabled item fails. A modal dialog the item opens gets its OK.
+    // Chooses the item at `path` of the main window's menu bar; a modal
+    // dialog the item opens gets its OK.
     void Choose(const std::vector<QString>& path) {
-        QList<QAction*> actions = Main()->menuBar()->actions();
-        QAction* found = nullptr;
-        for (size_t level = 0; level < path.size(); ++level) {
-            found = nullptr;
-            for (QAction* a : actions)
-                if (a->isVisible() && Plain(a->text()) == path[level]) found = a;
-            ASSERT_NE(found, nullptr) << "no menu item " << path[level].toStdString();
-            if (level + 1 < path.size()) {
-                ASSERT_NE(found->menu(), nullptr);
-                emit found->menu()->aboutToShow();
-                actions = found->menu()->actions();
-            }
-        }
-        ASSERT_TRUE(found->isEnabled()) << path.back().toStdString() << " is disabled";
-        QTimer accept;
-        QObject::connect(&accept, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                Ok(dialog);
-        });
-        accept.start(20);
-        found->trigger();
-        accept.stop();
+        menutest::Choose(Main()->menuBar(), path);
         harness.Pump();
         ProcessEvents();
     }

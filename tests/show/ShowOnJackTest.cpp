@@ -62,6 +62,8 @@
 #include "platform/ui/SettingsProfile.h"
 #include "support/Harness.h"
 #include "support/ScriptedAnswers.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/MenuChoice.h"
 #include "tests/devices/WaveCueFixture.h"
 #include "tests/platform/ui/QtTestMain.h"
 
@@ -74,27 +76,7 @@ constexpr double kWaitSeconds = 1.0;
 constexpr double kFadeSeconds = 8.0;
 constexpr int kSeconds = 90;  // the longest the recording can run
 
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* v = std::getenv(name)) previous_ = v, had_ = true;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            ::setenv(name_, previous_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::string previous_;
-    bool had_ = false;
-};
+using apptest::ScopedEnv;
 
 // A JACK client with one input that records what arrives where the server's
 // frame time puts it, from its first cycle on. A frame of a cycle the server
@@ -174,14 +156,6 @@ bool Await(const std::function<bool()>& until, int seconds = 30) {
     return true;
 }
 
-QString Plain(QString text) {
-    text.replace("&&", QString(QChar(1)));
-    text.remove('&');
-    text.replace(QChar(1), '&');
-    const int tab = text.indexOf('\t');
-    return tab < 0 ? text : text.left(tab);
-}
-
 // The page of a sheet, brought to the front as the operator does with its
 // tab (a page fills its controls when it is first shown).
 template <class T>
@@ -258,50 +232,12 @@ protected:
 
     CMainFrame* Main() const { return app_->GetMainFrame(); }
 
-    // Chooses the item at `path` of the main window's menu bar as the
-    // operator does: each menu runs its update handlers as it opens, and a
-    // disabled item fails. A modal dialog the item opens is answered by
-    // `answer` (by default its OK).
+    // Chooses the item at `path` of the main window's menu bar. A modal
+    // dialog the item opens is answered by `answer` (by default its OK).
     void Choose(const std::vector<QString>& path,
                 const std::function<void(QDialog*)>& answer = nullptr) {
-        QList<QAction*> actions = Main()->menuBar()->actions();
-        QAction* found = nullptr;
-        for (size_t level = 0; level < path.size(); ++level) {
-            found = nullptr;
-            for (QAction* a : actions)
-                if (a->isVisible() && Plain(a->text()) == path[level]) found = a;
-            ASSERT_NE(found, nullptr) << "no menu item " << path[level].toStdString();
-            if (level + 1 < path.size()) {
-                ASSERT_NE(found->menu(), nullptr);
-                emit found->menu()->aboutToShow();
-                actions = found->menu()->actions();
-            }
-        }
-        ASSERT_TRUE(found->isEnabled()) << path.back().toStdString() << " is disabled";
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&answer] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            if (answer) answer(dialog);
-            Ok(dialog);
-        });
-        watch.start(20);
-        found->trigger();
-        watch.stop();
+        menutest::Choose(Main()->menuBar(), path, answer);
         ProcessEvents();
-    }
-    // OK on the dialog; a wave cue's sheet first browses for its file.
-    static void Ok(QDialog* dialog) {
-        Click(dialog, "...");
-        if (!Click(dialog, "OK")) dialog->accept();
-    }
-    static bool Click(QDialog* dialog, const QString& text) {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->isVisible() && b->isEnabled() && Plain(b->text()) == text) {
-                b->click();
-                return true;
-            }
-        return false;
     }
     // The space bar, into the main window.
     void PressSpace() {
