@@ -16,31 +16,7 @@
 namespace {
 
 using liststest::CuesDocTest;
-
-// A cue that remembers what seeking asked of it and behaves like a media
-// cue: cueing a running cue leaves it running, and a scrub holds the cue
-// and returns it to its state.
-class ScrubProbe : public liststest::ProbeEffect {
-public:
-    int Cue() override {
-        int state = GetState();
-        if (state == STATE_CUED || state == STATE_PAUSED || state == STATE_PLAYING) return 1;
-        return liststest::ProbeEffect::Cue();
-    }
-    int Seek(int mode, int value) override {
-        seeks.push_back({mode, value});
-        if (mode == SEEK_BEGIN) {
-            m_nStateBeforeSeek = GetState();
-            m_nState = STATE_SEEKING;
-        } else if (mode == SEEK_END_SCRUB) {
-            m_nState = m_nStateBeforeSeek.load();
-        } else if (mode == SEEK_RELATIVE) {
-            m_nPosition = std::max(0, GetPosition() + value);
-        }
-        return 1;
-    }
-    std::vector<std::pair<int, int>> seeks;
-};
+using liststest::ScrubProbe;
 
 class ArrayViewTest : public CuesDocTest {
 protected:

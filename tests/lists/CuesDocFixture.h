@@ -4,8 +4,10 @@
 // that records its cue and play calls, and a document on the harness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Effect.h"
@@ -101,6 +103,31 @@ public:
     std::vector<int> plays;
     std::vector<int> gotos;
     bool fail = false;
+};
+
+// A cue that remembers what seeking asked of it and behaves like a media
+// cue: cueing a running cue leaves it running, and a scrub holds the cue
+// and returns it to its state.
+class ScrubProbe : public ProbeEffect {
+public:
+    int Cue() override {
+        int state = GetState();
+        if (state == STATE_CUED || state == STATE_PAUSED || state == STATE_PLAYING) return 1;
+        return ProbeEffect::Cue();
+    }
+    int Seek(int mode, int value) override {
+        seeks.push_back({mode, value});
+        if (mode == SEEK_BEGIN) {
+            m_nStateBeforeSeek = GetState();
+            m_nState = STATE_SEEKING;
+        } else if (mode == SEEK_END_SCRUB) {
+            m_nState = m_nStateBeforeSeek.load();
+        } else if (mode == SEEK_RELATIVE) {
+            m_nPosition = std::max(0, GetPosition() + value);
+        }
+        return 1;
+    }
+    std::vector<std::pair<int, int>> seeks;
 };
 
 class CuesDocTest : public kivtest::QtTest {

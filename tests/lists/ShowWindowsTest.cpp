@@ -19,30 +19,7 @@ namespace {
 
 using liststest::CuesDocTest;
 using liststest::ProbeEffect;
-
-// A cue that holds during a scrub and returns to its state after it, and
-// leaves a running cue running when it is cued again.
-class MediaProbe : public ProbeEffect {
-public:
-    int Cue() override {
-        int state = GetState();
-        if (state == STATE_CUED || state == STATE_PAUSED || state == STATE_PLAYING) return 1;
-        return ProbeEffect::Cue();
-    }
-    int Seek(int mode, int value) override {
-        seeks.push_back({mode, value});
-        if (mode == SEEK_BEGIN) {
-            m_nStateBeforeSeek = GetState();
-            m_nState = STATE_SEEKING;
-        } else if (mode == SEEK_END_SCRUB) {
-            m_nState = m_nStateBeforeSeek.load();
-        } else if (mode == SEEK_RELATIVE) {
-            m_nPosition = std::max(0, GetPosition() + value);
-        }
-        return 1;
-    }
-    std::vector<std::pair<int, int>> seeks;
-};
+using liststest::ScrubProbe;
 
 class ShowWindowsTest : public CuesDocTest {
 protected:
@@ -72,8 +49,8 @@ protected:
         ProcessEvents();
         return v;
     }
-    MediaProbe* AddMedia(const std::string& number, const std::string& description, int length) {
-        auto ownedProbe = std::make_unique<MediaProbe>();
+    ScrubProbe* AddMedia(const std::string& number, const std::string& description, int length) {
+        auto ownedProbe = std::make_unique<ScrubProbe>();
         auto* probe = ownedProbe.get();
         probe->m_strCueNumber = number;
         probe->m_strDescription = description;
@@ -100,7 +77,7 @@ TEST_F(ShowWindowsTest, TheGoCaptionIsAsHighAsTheButtonAndAQuarterAsWide) {
         EXPECT_EQ(button->m_strCaption, "GO!");
     }
     // The button GOes the current cue and moves on.
-    MediaProbe* first = AddMedia("1", "One", 60000);
+    ScrubProbe* first = AddMedia("1", "One", 60000);
     AddMedia("2", "Two", 60000);
     doc->SelectCue(0);
     QTest::mouseClick(go->GetButton(), Qt::LeftButton);
@@ -129,7 +106,7 @@ TEST_F(ShowWindowsTest, ACueStatusWindowShowsItsCuesTimesNeverNegative) {
         {60000, 150000, STATE_PAUSED, "02:30", "<00:00>", "100%"},
         {0, 0, STATE_CUED, "00:00", "<00:00>", "0%"},
     };
-    MediaProbe* cue = AddMedia("5.00", "Thunder", 1);
+    ScrubProbe* cue = AddMedia("5.00", "Thunder", 1);
     cue->m_nState = STATE_CUED;
     ASSERT_EQ(doc->PutInCueStatus(cue), 0);
     EXPECT_EQ(frame->GetWindowText(), "5.00 Thunder");
@@ -146,7 +123,7 @@ TEST_F(ShowWindowsTest, ACueStatusWindowShowsItsCuesTimesNeverNegative) {
         EXPECT_EQ(status->GetPercentText(), c.percent);
     }
     // Another cue's tick changes nothing; Clear empties the window.
-    MediaProbe* other = AddMedia("6", "Rain", 5000);
+    ScrubProbe* other = AddMedia("6", "Rain", 5000);
     cue->m_nPosition = 1000;
     CHintCueStatus otherHint(other);
     doc->UpdateAllViews(nullptr, HINT_CUE_STATUS, &otherHint);
@@ -162,7 +139,7 @@ TEST_F(ShowWindowsTest, TheCueStatusCaptionKeepsItsListLetter) {
     auto* status = Make<CCueStatusFrm, CCueStatusView>("Cue Status");
     doc->AddCueStatusView(status);
     auto* frame = dynamic_cast<CCueStatusFrm*>(status->GetParentFrame());
-    MediaProbe* cue = AddMedia("5.00", "Thunder", 60000);
+    ScrubProbe* cue = AddMedia("5.00", "Thunder", 60000);
     cue->m_nState = STATE_PLAYING;
     ASSERT_EQ(doc->PutInCueStatus(cue), 0);
     EXPECT_EQ(frame->GetWindowText(), "5.00 Thunder");
@@ -226,7 +203,7 @@ TEST_F(ShowWindowsTest, CueStatusCommandsRunTheirCueAndAHeldSeekButtonScrubs) {
         status->OnCmdMsg(id, plat::CN_UPDATE_COMMAND_UI, &ui);
         EXPECT_FALSE(ui.enabled) << id;
     }
-    MediaProbe* cue = AddMedia("1", "Wind", 100000);
+    ScrubProbe* cue = AddMedia("1", "Wind", 100000);
     cue->m_nState = STATE_CUED;
     ASSERT_EQ(doc->PutInCueStatus(cue), 0);
     status->OnCmdMsg(ID_CUESTATUS_PLAY, plat::CN_COMMAND, nullptr);
@@ -338,7 +315,7 @@ TEST_F(ShowWindowsTest, NotesAreTypedIntoTheCurrentCueAndRefusedWithoutOne) {
     view.selected = view.focused = -1;
     notes->UpdateReadOnly();
     EXPECT_TRUE(notes->GetEdit()->isReadOnly());
-    MediaProbe* cue = AddMedia("1", "One", 1000);
+    ScrubProbe* cue = AddMedia("1", "One", 1000);
     doc->SelectCue(0);
     notes->UpdateReadOnly();
     ASSERT_FALSE(notes->GetEdit()->isReadOnly());
