@@ -385,12 +385,16 @@ bool CDSWaveEffect::StartPlayback() {
 
 // Starts now when the ringful is in the buffers (installing it when the
 // reader has it), or as soon as the reader is done. False when it cannot play.
+// The reader may finish at any moment, so one look at the stream decides:
+// a stream still being read at that look is started by its prepared notice,
+// which waits for the service lock the caller holds.
 bool CDSWaveEffect::StartWhenReady() {
-    if (m_buffers[0] || Install()) {
+    const CWaveStream::Status status = m_stream ? m_stream->GetStatus() : CWaveStream::FAILED;
+    if (m_buffers[0] || (status == CWaveStream::PREPARED && Install())) {
         DeleteReadyTimer();
         return StartPlayback();
     }
-    if (!m_stream || m_stream->GetStatus() != CWaveStream::OPENING) {
+    if (status != CWaveStream::OPENING) {
         // The file did not open, or no voice was free: the notice releases the
         // cue as stopped and tells the operator, once the caller's locks are off.
         m_bReadFailed = true;

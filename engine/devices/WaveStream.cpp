@@ -11,7 +11,29 @@
 
 using plat::DWORD;
 
+namespace {
+
+std::mutex g_statusHookMutex;
+std::shared_ptr<CWaveStream::StatusHook> g_statusHook;
+
+}  // namespace
+
 CWaveStream::CWaveStream(Request request) : m_request(std::move(request)) {}
+
+void CWaveStream::SetStatusHook(StatusHook hook) {
+    std::lock_guard lock(g_statusHookMutex);
+    g_statusHook = hook ? std::make_shared<StatusHook>(std::move(hook)) : nullptr;
+    s_statusHookSet.store(g_statusHook != nullptr, std::memory_order_release);
+}
+
+void CWaveStream::RunStatusHook(const CWaveStream& stream) {
+    std::shared_ptr<StatusHook> hook;
+    {
+        std::lock_guard lock(g_statusHookMutex);
+        hook = g_statusHook;
+    }
+    if (hook) (*hook)(stream);
+}
 
 CWaveStream::~CWaveStream() {
     CloseWaveFile(m_pFile, m_pFormat);

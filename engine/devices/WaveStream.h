@@ -76,8 +76,18 @@ public:
     // read starts from here at once, not on a later tick.
     void SetPreparedNotice(std::function<void()> notice) { m_preparedNotice = std::move(notice); }
 
-    // Under the cue's locks.
-    Status GetStatus() const { return m_status.load(std::memory_order_acquire); }
+    // Under the cue's locks. The reader may settle the status at any moment
+    // after a look: a caller acts on what one look told it.
+    Status GetStatus() const {
+        const Status status = m_status.load(std::memory_order_acquire);
+        if (s_statusHookSet.load(std::memory_order_acquire)) RunStatusHook(*this);
+        return status;
+    }
+    // Runs after every look at a stream's status, on the looking thread. For
+    // tests that let the reader finish between two looks; an empty hook
+    // removes it.
+    using StatusHook = std::function<void(const CWaveStream& stream)>;
+    static void SetStatusHook(StatusHook hook);
     // Once prepared: the file's format, the ring size in bytes (whole frames),
     // the cue's length in ms and the loops left after the current one.
     const plat::audio::WaveFormat& GetFormat() const { return m_format; }
@@ -133,6 +143,8 @@ private:
 
     enum { RESTORE_NONE, RESTORE_ASKED, RESTORE_DONE };
     void Restore();
+    static void RunStatusHook(const CWaveStream& stream);
+    static inline std::atomic<bool> s_statusHookSet{false};
 
     const Request m_request;
     std::function<void()> m_preparedNotice;

@@ -5,15 +5,18 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WaveCueFixture.h"
 #include "engine/core/FadeEffect.h"
 #include "engine/core/WaitEffect.h"
+#include "engine/devices/WaveStream.h"
 #include "platform/core/MessageBox.h"
 #include "tests/devices/ReaderGate.h"
 
@@ -110,6 +113,62 @@ TEST_F(WaveCueTest, AStalledReadHoldsUpOnlyItsOwnCue) {
     playing->Stop();
     stalled->Stop();
     other->Stop();
+}
+
+// A GO reaches a cue whose reader finishes the first ringful while the GO
+// looks at it: one look finds the file still being read, a later one would
+// find it read. The cue sounds from the top as soon as the ringful is in;
+// it never counts as unreadable. Both for the first GO after the cue and for
+// a GO on the cue while it plays (a trigger fired again), which reads the
+// file anew.
+TEST_F(WaveCueTest, AGoWhileTheReaderFinishesTheFirstRingfulSoundsFromTheTop) {
+    struct Case {
+        const char* name;
+        bool playing;
+    };
+    for (const Case& c : {Case{"cued.wav", false}, Case{"playing.wav", true}}) {
+        SCOPED_TRACE(c.name);
+        ShownMessages shown;
+        const std::string path = File(c.name, Level(Frames(100), 4000));
+        CDSWaveEffect* wave = AddWave(path);
+        if (c.playing) {
+            Go(wave);
+            Run(20);
+            ASSERT_EQ(wave->GetState(), STATE_PLAYING);
+        }
+        Gate gate(path);
+        CWaveReader::SetReadHook([&](const std::string& p) { gate.Pass(p); });
+        if (!c.playing) {
+            ASSERT_EQ(wave->Cue(), 1);
+            gate.WaitHeld();
+        }
+        // At the GO's first look the reader is let go and finishes.
+        const std::thread::id self = std::this_thread::get_id();
+        bool armed = true, finishedInside = false;
+        CWaveStream::SetStatusHook([&](const CWaveStream& stream) {
+            if (std::this_thread::get_id() != self || !armed) return;
+            armed = false;
+            gate.Open();
+            while (stream.GetStatus() == CWaveStream::OPENING) std::this_thread::yield();
+            finishedInside = true;
+        });
+        const int played = wave->Play(PLAY_MANUAL);
+        CWaveStream::SetStatusHook(nullptr);
+        ASSERT_TRUE(finishedInside);
+        EXPECT_EQ(played, 1);
+        ClearHeard(A());
+        ASSERT_TRUE(RunUntil([&] { return wave->GetState() == STATE_IDLE; }, 2000));
+        harness.Pump();
+
+        const std::vector<int32_t> left = Channel(A(), 0);
+        const auto first = std::find(left.begin(), left.end(), 4000);
+        ASSERT_NE(first, left.end());
+        EXPECT_EQ(std::count(left.begin(), left.end(), 4000), long(Frames(100)));
+        EXPECT_EQ(std::count(first, first + long(Frames(100)), 4000), long(Frames(100)));
+        EXPECT_EQ(owner.Params(WM_EFFECT_RELEASED, wave).back(), plat::WPARAM(RELEASE_FINISHED));
+        EXPECT_EQ(wave->m_bError.load(), 0);
+        EXPECT_TRUE(shown.texts.empty()) << shown.texts.front();
+    }
 }
 
 // The file shrinks under a playing cue: what was read plays, then the cue
