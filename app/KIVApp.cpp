@@ -41,6 +41,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StartupPhases.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/EventLoop.h"
@@ -342,6 +343,7 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
         806, "Cue Status", [] { return static_cast<CBaseFrame*>(new CCueStatusFrm); },
         [] { return static_cast<plat::View*>(new CCueStatusView); });
     if (!main->OnCreate()) return false;
+    plat::MarkStartupPhase("main window");
     // Errors met while a show runs go to a window that leaves the keyboard alone.
     m_pNoticeWnd = new CNoticeWnd(main);
     plat::SetNoticeHandler([](const std::string& text) {
@@ -361,6 +363,7 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     main->LoadConfiguration();
     // 15.
     if (!ProcessStartupCommand(info)) return false;
+    plat::MarkStartupPhase("command line");
     // 16. Dropped files are the main window's (it accepts them from now on).
     main->setAcceptDrops(true);
     // 17-19.

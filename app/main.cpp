@@ -25,6 +25,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StartupPhases.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
@@ -116,6 +117,7 @@ private:
 };
 
 int main(int argc, char** argv) {
+    plat::MarkStartupPhase("main");
     if (!HasDisplay()) {
         std::fprintf(stderr,
                      "kiv: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); KIV needs a "
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("KIV");
     QApplication::setOrganizationName("Lumbrik");
     QApplication::setQuitOnLastWindowClosed(false);
+    plat::MarkStartupPhase("toolkit");
 
     plat::SettingsProfile profile;
     plat::SetProfile(&profile);
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
     {
         CKIVApp app;
         if (app.InitInstance(arguments)) {
+            plat::MarkStartupPhase("started");
             const JackReports jackReports(app);
             // The main window's close ends the loop.
             QObject::connect(app.GetMainFrame(), &QObject::destroyed, &qapp, &QApplication::quit);
@@ -190,7 +194,10 @@ int main(int argc, char** argv) {
                     CMainFrame* main = app.GetMainFrame();
                     QWindow* window = main != nullptr ? main->windowHandle() : nullptr;
                     if (window == nullptr || !window->isExposed()) return;
+                    plat::MarkStartupPhase("on screen");
                     std::printf("kiv: ready, %zu documents\n", app.CountDocuments());
+                    for (const plat::StartupPhase& phase : plat::StartupPhases())
+                        std::printf("kiv: phase %s %.1f ms\n", phase.name, phase.ms);
                     ReportDocuments(app);
                     std::fflush(stdout);
                     // Once, and without the closing questions a modified

@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StartupPhases.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UniqueFile.h"
 #include "platform/ui/App.h"
@@ -317,6 +318,7 @@ bool CBaseDoc::OnOpenDocument(const std::string& path) {
     try {
         if (m_pList) m_pList->RemoveAll();
         LoadBody(*archive);
+        plat::MarkStartupPhase("show read");
     } catch (const plat::ArchiveException& e) {
         if (m_pList) m_pList->RemoveAll();
         DeleteContents();
