@@ -1,21 +1,35 @@
 // A real key press to the first sound, through the running program: on a
 // virtual X display of our own, XTEST presses the space bar into a `kiv`
 // process whose show GOes its list on that key (a list trigger stored in the
-// show); a JACK client of our own records the program's output and stamps
-// the first non-zero sample with the server's frame time. The same rig,
-// the same key, the same capture then time a bare libjack client (this
-// program run with --bare: one X window and one JACK output that sounds on
-// the key), so the difference is what the program adds. 41 trials (after
-// warm-up presses) at 256 frames a period and at 64 (each on a private
-// dummy server started here, unless the server JACK_DEFAULT_SERVER names
-// already runs at that period). Goal: median within 0.5 ms of the bare
-// client. Times are JACK microseconds (jack_get_time) from just before the
-// key goes to the X server to the frame time of the first sound.
+// show); a JACK client of our own records the program's output and notes when
+// the first non-zero sample reaches it. A bare libjack client (this program
+// run with --bare: one X window and one JACK output that sounds on the key)
+// runs beside it on the same server and display, and the trials alternate
+// between the two (the keyboard handed to each in turn, the order swapped
+// every pair), so both meet the same load; each pair is pressed at its own
+// phase of the server's period, the phases spread evenly over it, so the
+// period's own spread does not blur the comparison. The difference is what
+// the program adds. 41 trials each (after warm-up presses) at 256 frames a
+// period and at 64 (each on a private dummy server started here, unless the
+// server JACK_DEFAULT_SERVER names already runs at that period). Goal: median
+// within 0.5 ms of the bare client.
+//
+// Times are JACK microseconds (jack_get_time) from just before the key goes
+// to the X server to when the capture's callback for the cycle that carries
+// the first sound ran, read then: the first non-zero sample at a separate
+// client. Beside it, the frame time of that sample (the server's estimate of
+// when its cycle began, plus the sample's offset, taken in that cycle): on a
+// loaded machine the dummy server runs behind its own estimate by several
+// periods at times, and that figure can even come out negative. A trial
+// during which the server reported an xrun is left out and counted. Printed
+// with each run: the load average before and after, the spread (p10, p25,
+// p75, p90), the median of the paired differences, and each process's threads
+// with their scheduling, so a difference in priority between the two shows.
 //
 // With --console the program opens the show in a workspace that shows its
-// command interface console, which gets the keys; each trial types "GO"
-// there and times Enter, the console's GO, to the first sound. Goal: median
-// within one period plus 1 ms of the bare client's key.
+// command interface console, which gets the keys; each trial types "GO" there
+// and times Enter, the console's GO, to the first sound. Goal: median within
+// one period plus 1 ms of the bare client's key.
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -166,85 +180,123 @@ bool WriteShow(const std::string& show, const std::string& wave) {
 
 // ------------------------------------------------------------- the capture
 
-// Stamps the first non-zero sample after Arm() with its frame time.
+// One input port for each client under test. Stamps the first non-zero
+// sample on the armed port after Arm(), in the cycle that carries it.
 class Capture {
 public:
+    static constexpr int kPorts = 2;
+
     Capture() {
         jack_status_t status{};
         client_ = jack_client_open("kivkeycapture", JackNoStartServer, &status);
         if (client_ == nullptr) return;
-        port_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &Capture::Process, this);
-        if (port_ == nullptr || jack_activate(client_) != 0) {
-            jack_client_close(client_);
-            client_ = nullptr;
+        for (int p = 0; p < kPorts; ++p) {
+            ports_[p] = jack_port_register(client_, ("in" + std::to_string(p)).c_str(),
+                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            if (ports_[p] == nullptr) {
+                Close();
+                return;
+            }
         }
+        jack_set_process_callback(client_, &Capture::Process, this);
+        jack_set_xrun_callback(
+            client_,
+            [](void* arg) {
+                static_cast<Capture*>(arg)->xruns_.fetch_add(1);
+                return 0;
+            },
+            this);
+        if (jack_activate(client_) != 0) Close();
     }
-    ~Capture() {
-        if (client_ != nullptr) jack_client_close(client_);
-    }
+    ~Capture() { Close(); }
     bool Open() const { return client_ != nullptr; }
-    // Connects every output port whose name starts with `prefix`.
-    int ConnectFrom(const std::string& prefix) {
+    // Connects every output port whose name starts with `prefix` to `port`.
+    int ConnectFrom(const std::string& prefix, int port) {
         int connected = 0;
         const char** ports = jack_get_ports(client_, ("^" + prefix).c_str(),
                                             JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
         for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
-            if (jack_connect(client_, *p, jack_port_name(port_)) == 0) ++connected;
+            if (jack_connect(client_, *p, jack_port_name(ports_[port])) == 0) ++connected;
         if (ports != nullptr) jack_free(ports);
         return connected;
     }
-    void Arm() {
-        first_.store(-1);
-        silent_.store(false);
-        armed_.store(true);
+    void Arm(int port) {
+        heard_.store(false);
+        xrunsAtArm_ = xruns_.load();
+        silent_[port].store(false);
+        armedPort_.store(port);
     }
-    // The frame of the first sound since Arm(), or -1.
-    long long First() const { return first_.load(); }
-    // A whole period of silence came since the last sound.
-    bool Silent() const { return silent_.load(); }
-    jack_time_t TimeOf(long long frame) const {
-        return jack_frames_to_time(client_, jack_nframes_t(frame));
-    }
+    bool Heard() const { return heard_.load(); }
+    // Of the sound heard since Arm(): JACK microseconds.
+    double FrameTimeUs() const { return double(frameTime_.load()); }
+    double ArrivalUs() const { return double(arrival_.load()); }
+    // The server reported an xrun since Arm().
+    bool Disturbed() const { return xruns_.load() != xrunsAtArm_; }
+    // The frame time of the cycle that ran last.
+    jack_time_t CycleStart() const { return cycleStart_.load(); }
+    // A whole period of silence came on `port` since its last sound.
+    bool Silent(int port) const { return silent_[port].load(); }
 
 private:
+    void Close() {
+        if (client_ != nullptr) jack_client_close(client_);
+        client_ = nullptr;
+    }
+
     static int Process(jack_nframes_t n, void* arg) {
         auto* c = static_cast<Capture*>(arg);
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(c->port_, n));
+        const jack_time_t now = jack_get_time();
         const jack_nframes_t start = jack_last_frame_time(c->client_);
-        bool any = false;
-        for (jack_nframes_t i = 0; i < n; ++i) {
-            if (std::fabs(in[i]) < 1e-4f) continue;
-            any = true;
-            if (c->armed_.load() && c->first_.load() < 0) {
-                c->first_.store(start + i);
-                c->armed_.store(false);
-            }
-            break;
+        c->cycleStart_.store(jack_frames_to_time(c->client_, start));
+        for (int p = 0; p < kPorts; ++p) {
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(c->ports_[p], n));
+            jack_nframes_t first = n;
+            for (jack_nframes_t i = 0; i < n && first == n; ++i)
+                if (std::fabs(in[i]) >= 1e-4f) first = i;
+            c->silent_[p].store(first == n);
+            if (first == n || c->armedPort_.load() != p) continue;
+            // Converted now, from this cycle's own times: later, the server's
+            // estimate would be stretched back over many cycles.
+            c->frameTime_.store(jack_frames_to_time(c->client_, start + first));
+            c->arrival_.store(now);
+            c->armedPort_.store(-1);
+            c->heard_.store(true);
         }
-        c->silent_.store(!any);
         return 0;
     }
 
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
-    std::atomic<bool> armed_{false};
-    std::atomic<bool> silent_{true};
-    std::atomic<long long> first_{-1};
+    jack_port_t* ports_[kPorts] = {};
+    std::atomic<int> armedPort_{-1};
+    std::atomic<bool> heard_{false};
+    std::atomic<bool> silent_[kPorts] = {true, true};
+    std::atomic<jack_time_t> frameTime_{0};
+    std::atomic<jack_time_t> arrival_{0};
+    std::atomic<jack_time_t> cycleStart_{0};
+    std::atomic<uint64_t> xruns_{0};
+    uint64_t xrunsAtArm_ = 0;
 };
 
 // ------------------------------------------------------------- the rig
 
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1) + 0.5)];
+}
+
 struct Figures {
-    std::vector<double> ms;
+    std::vector<double> ms;         // to the capture's cycle, per trial (NAN: left out)
+    std::vector<double> frameTime;  // to the sound's frame time
     int missed = 0;
-    double Median() const { return Quantile(0.5); }
-    double Quantile(double q) const {
-        if (ms.empty()) return NAN;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[size_t(q * double(sorted.size() - 1) + 0.5)];
+    int disturbed = 0;
+    std::vector<double> Kept(const std::vector<double>& v) const {
+        std::vector<double> kept;
+        for (double d : v)
+            if (!std::isnan(d)) kept.push_back(d);
+        return kept;
     }
+    double Median() const { return Quantile(Kept(ms), 0.5); }
 };
 
 // The top-level window whose name starts with `prefix`, or 0.
@@ -287,6 +339,14 @@ void Click(::Display* x, KeySym key) {
     XFlush(x);
 }
 
+void ClickMiddle(::Display* x) {
+    const int screen = DefaultScreen(x);
+    XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2, DisplayHeight(x, screen) / 2, 0);
+    XTestFakeButtonEvent(x, 1, True, 0);
+    XTestFakeButtonEvent(x, 1, False, 0);
+    XFlush(x);
+}
+
 // The show in a workspace whose console is shown on the edit desktop, in
 // the middle of the screen.
 bool WriteConsoleWorkspace(const std::string& path, const std::string& show, int width,
@@ -296,64 +356,184 @@ bool WriteConsoleWorkspace(const std::string& path, const std::string& show, int
     doc.path = show;
     file.documents.push_back(doc);
     file.console[0].visible = 1;
-    file.console[0].rect = plat::RECT{width / 2 - 200, height / 2 - 12, width / 2 + 200,
-                                      height / 2 + 48};
+    file.console[0].rect =
+        plat::RECT{width / 2 - 200, height / 2 - 12, width / 2 + 200, height / 2 + 48};
     std::vector<uint8_t> bytes = WriteWorkspaceFile(file);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(out);
 }
 
-// Presses the space bar kTrials times (after the warm-up) into whatever has
-// the pointer, and times each press to the capture's first sound. With
-// `console`, each trial types GO and times its Enter.
-Figures Press(::Display* x, Capture& capture, bool console = false) {
+// One client under test: where its keys go and which capture port hears it.
+struct Subject {
+    const char* name;
+    int port;
+    bool console = false;  // types GO into the program's console and times Enter
     Figures figures;
-    const KeyCode space = XKeysymToKeycode(x, console ? XK_Return : XK_space);
+};
+
+// Waits until `phase` (0 to 1) of a period after a cycle's start, the
+// cycle after next from now: presses spread evenly over the period's phases
+// and the same phases for both clients, so the period's own spread (a key
+// waits up to a whole period for the next cycle) does not blur the
+// comparison. The press time is taken after the wait, whatever it was.
+void WaitForPhase(const Capture& capture, double periodUs, double phase) {
+    const double base = double(capture.CycleStart());
+    const double now = double(jack_get_time());
+    const double cycles = std::ceil((now - base) / periodUs) + 1;
+    const double target = base + (cycles + phase) * periodUs;
+    const double sleep = target - now - 400;
+    if (sleep > 0) std::this_thread::sleep_for(std::chrono::microseconds(long(sleep)));
+    while (double(jack_get_time()) < target) {
+    }
+}
+
+// Gives `s` the keyboard, presses its key at `phase` of a period, and times
+// the press to the capture's first sound. `record` false: a warm-up press.
+void Trial(::Display* x, Capture& capture, Subject& s, bool record, double periodUs, double phase) {
+    if (s.console) {
+        // As the operator would: the console in front and a click in its line.
+        FocusWindow(x, "KIV v", 1000);
+        FocusWindow(x, "Command Interface", 1000);
+        ClickMiddle(x);
+    } else {
+        FocusWindow(x, s.port == 0 ? kBareClient : "KIV v", 1000);
+    }
+    // Silence first on both: the last sound is over; the focus has settled.
+    for (int i = 0; i < 200 && !(capture.Silent(0) && capture.Silent(1)); ++i) Sleep(5);
+    Sleep(60);
+    if (s.console) {
+        Click(x, XK_g);
+        Click(x, XK_o);
+        Sleep(30);
+    }
+    const KeyCode key = XKeysymToKeycode(x, s.console ? XK_Return : XK_space);
+    WaitForPhase(capture, periodUs, phase);
+    capture.Arm(s.port);
+    const jack_time_t pressed = jack_get_time();
+    XTestFakeKeyEvent(x, key, True, 0);
+    XFlush(x);
+    for (int i = 0; i < 1000 && !capture.Heard(); ++i) Sleep(1);
+    XTestFakeKeyEvent(x, key, False, 0);
+    XFlush(x);
+    const bool heard = capture.Heard();
+    // An xrun in the cycle after the sound still counts against the trial.
+    Sleep(5);
+    if (!record) return;
+    Figures& f = s.figures;
+    if (!heard) {
+        ++f.missed;
+        f.ms.push_back(NAN);
+        f.frameTime.push_back(NAN);
+        return;
+    }
+    if (capture.Disturbed()) {
+        ++f.disturbed;
+        f.ms.push_back(NAN);
+        f.frameTime.push_back(NAN);
+        return;
+    }
+    f.ms.push_back((capture.ArrivalUs() - double(pressed)) / 1000.0);
+    f.frameTime.push_back((capture.FrameTimeUs() - double(pressed)) / 1000.0);
+}
+
+// Warm-up presses for each, then kTrials pairs, the order swapped every pair,
+// each pair at its own phase of the period.
+void Interleave(::Display* x, Capture& capture, Subject& a, Subject& b, double periodUs) {
     const int screen = DefaultScreen(x);
     XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2, DisplayHeight(x, screen) / 2, 0);
     XSync(x, False);
     for (int trial = 0; trial < kWarmUp + kTrials; ++trial) {
-        // Silence first: the last sound is over.
-        for (int i = 0; i < 200 && !capture.Silent(); ++i) Sleep(5);
-        Sleep(20);
-        if (console) {
-            Click(x, XK_g);
-            Click(x, XK_o);
-            Sleep(30);
-        }
-        capture.Arm();
-        const jack_time_t pressed = jack_get_time();
-        XTestFakeKeyEvent(x, space, True, 0);
-        XFlush(x);
-        for (int i = 0; i < 1000 && capture.First() < 0; ++i) Sleep(1);
-        XTestFakeKeyEvent(x, space, False, 0);
-        XFlush(x);
-        const long long first = capture.First();
-        if (trial < kWarmUp) continue;
-        if (first < 0) {
-            ++figures.missed;
-            continue;
-        }
-        figures.ms.push_back((double(capture.TimeOf(first)) - double(pressed)) / 1000.0);
+        const bool record = trial >= kWarmUp;
+        Subject& first = trial % 2 == 0 ? a : b;
+        Subject& second = trial % 2 == 0 ? b : a;
+        // Every phase once, in a scattered order (17 and kTrials share no factor).
+        const double phase = (double((trial * 17) % kTrials) + 0.5) / kTrials;
+        Trial(x, capture, first, record, periodUs, phase);
+        Sleep(int(kSoundSeconds * 1000) + 30);
+        Trial(x, capture, second, record, periodUs, phase);
         Sleep(int(kSoundSeconds * 1000) + 30);
     }
-    return figures;
 }
 
-bool WaitForPorts(Capture& capture, const std::string& prefix, int ms) {
+bool WaitForPorts(Capture& capture, const std::string& prefix, int port, int ms) {
     for (int waited = 0; waited < ms; waited += 100) {
-        if (capture.ConnectFrom(prefix) > 0) return true;
+        if (capture.ConnectFrom(prefix, port) > 0) return true;
         Sleep(100);
     }
     return false;
 }
 
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Each thread of `pid`: its name, its scheduling class and priority (nice
+// for the normal class, the real-time priority for FIFO and RR).
+std::string Scheduling(pid_t pid) {
+    std::string out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec))
+        paths.push_back(task.path());
+    std::sort(paths.begin(), paths.end(), [](const auto& l, const auto& r) {
+        return std::stol(l.filename().string()) < std::stol(r.filename().string());
+    });
+    for (const auto& path : paths) {
+        std::ifstream statFile(path / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)),
+                         std::istreambuf_iterator<char>());
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string name = stat.substr(open + 1, close - open - 1);
+        std::vector<std::string> fields;  // from field 3 (the state) on
+        size_t at = close + 2;
+        while (at < stat.size()) {
+            const size_t space = stat.find(' ', at);
+            fields.push_back(stat.substr(at, space - at));
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        if (fields.size() < 39) continue;
+        const int nice = std::stoi(fields[19 - 3]);
+        const int rt = std::stoi(fields[40 - 3]);
+        const int policy = std::stoi(fields[41 - 3]);
+        const char* cls = policy == 1   ? "fifo"
+                          : policy == 2 ? "rr"
+                          : policy == 0 ? "other"
+                                        : "idle";
+        if (!out.empty()) out += ", ";
+        out += name + " " + cls + " " + std::to_string(policy == 1 || policy == 2 ? rt : nice);
+    }
+    return out;
+}
+
+// The main thread's class and priority (the first entry of Scheduling).
+std::string MainThread(pid_t pid) {
+    const std::string all = Scheduling(pid);
+    const std::string first = all.substr(0, all.find(','));
+    return first.substr(first.find(' ') + 1);
+}
+
 void Print(const char* who, int period, const Figures& f) {
+    const std::vector<double> ms = f.Kept(f.ms), frameTime = f.Kept(f.frameTime);
     std::printf(
-        "key_latency: %-5s %3d frames: median %6.2f ms  p10 %6.2f  p90 %6.2f  (%zu trials, %d "
-        "missed)\n",
-        who, period, f.Median(), f.Quantile(0.1), f.Quantile(0.9), f.ms.size(), f.missed);
+        "key_latency: %-7s %3d frames: median %6.2f ms  p10 %6.2f  p25 %6.2f  p75 %6.2f  p90 "
+        "%6.2f  frame time median %6.2f  (%zu trials, %d missed, %d with an xrun)\n",
+        who, period, Quantile(ms, 0.5), Quantile(ms, 0.1), Quantile(ms, 0.25), Quantile(ms, 0.75),
+        Quantile(ms, 0.9), Quantile(frameTime, 0.5), ms.size(), f.missed, f.disturbed);
+}
+
+// kiv - bare of each pair in which both were kept.
+std::vector<double> PairedDifferences(const Figures& kiv, const Figures& bare) {
+    std::vector<double> d;
+    for (size_t i = 0; i < std::min(kiv.ms.size(), bare.ms.size()); ++i)
+        if (!std::isnan(kiv.ms[i]) && !std::isnan(bare.ms[i])) d.push_back(kiv.ms[i] - bare.ms[i]);
+    return d;
 }
 
 }  // namespace
@@ -395,6 +575,8 @@ int main(int argc, char** argv) {
             continue;
         }
         ::setenv("JACK_DEFAULT_SERVER", server.Name().c_str(), 1);
+        std::filesystem::remove_all(scratch + "/config");
+        std::filesystem::create_directories(scratch + "/config");
         const std::vector<std::string> env = {"DISPLAY=" + display,
                                               "QT_QPA_PLATFORM=xcb",
                                               "JACK_DEFAULT_SERVER=" + server.Name(),
@@ -402,57 +584,62 @@ int main(int argc, char** argv) {
                                               "XDG_STATE_HOME=" + scratch + "/state",
                                               "TMPDIR=" + scratch + "/tmp",
                                               "KIV_EXIT_WHEN_READY="};
-        Figures bare, kiv;
+        const std::string workspace = scratch + "/Keys.workkiv";
+        if (console && !WriteConsoleWorkspace(workspace, show, DisplayWidth(x, DefaultScreen(x)),
+                                              DisplayHeight(x, DefaultScreen(x))))
+            std::printf("key_latency: the workspace could not be written\n");
+
+        Subject bare{"bare", 0, false, {}};
+        Subject kiv{console ? "console" : "kiv", 1, console, {}};
+        const std::string loadBefore = LoadAverage();
+        std::string bareThreads, kivThreads;
+        bool ran = false;
         {
             Capture capture;
-            pid_t pid = Spawn({self, "--bare"}, env);
-            if (capture.Open() && WaitForPorts(capture, std::string(kBareClient) + ":", 20000) &&
-                FocusWindow(x, kBareClient, 20000)) {
-                Sleep(500);
-                bare = Press(x, capture);
-            }
-            Stop(pid);
-        }
-        {
-            Capture capture;
-            std::filesystem::remove_all(scratch + "/config");
-            std::filesystem::create_directories(scratch + "/config");
-            const std::string workspace = scratch + "/Keys.workkiv";
-            if (console &&
-                !WriteConsoleWorkspace(workspace, show, DisplayWidth(x, DefaultScreen(x)),
-                                       DisplayHeight(x, DefaultScreen(x))))
-                std::printf("key_latency: the workspace could not be written\n");
-            pid_t pid = Spawn({KIV_PROGRAM, console ? workspace : show}, env);
-            if (capture.Open() && WaitForPorts(capture, "KIV:", 60000) &&
+            pid_t barePid = Spawn({self, "--bare"}, env);
+            pid_t kivPid = Spawn({KIV_PROGRAM, console ? workspace : show}, env);
+            if (capture.Open() && WaitForPorts(capture, std::string(kBareClient) + ":", 0, 20000) &&
+                WaitForPorts(capture, "KIV:", 1, 60000) && FocusWindow(x, kBareClient, 20000) &&
                 FocusWindow(x, "KIV v", 30000)) {
                 // The first cue cued.
                 Sleep(2000);
-                if (console) {
-                    // As the operator would: a click in the console's line, in
-                    // the middle of the screen, with the console in front.
-                    FocusWindow(x, "Command Interface", 10000);
-                    const int screen = DefaultScreen(x);
-                    XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2,
-                                         DisplayHeight(x, screen) / 2, 0);
-                    XTestFakeButtonEvent(x, 1, True, 0);
-                    XTestFakeButtonEvent(x, 1, False, 0);
-                    XFlush(x);
-                    Sleep(300);
-                }
-                kiv = Press(x, capture, console);
+                Interleave(x, capture, bare, kiv, server.PeriodMs() * 1000.0);
+                ran = true;
+                bareThreads = Scheduling(barePid);
+                kivThreads = Scheduling(kivPid);
+                if (MainThread(barePid) != MainThread(kivPid))
+                    std::printf(
+                        "key_latency: the main threads are scheduled differently: "
+                        "bare %s, kiv %s\n",
+                        MainThread(barePid).c_str(), MainThread(kivPid).c_str());
             }
-            Stop(pid);
+            Stop(kivPid);
+            Stop(barePid);
         }
-        Print("bare", int(server.Period()), bare);
-        Print(console ? "console" : "kiv", int(server.Period()), kiv);
+        if (!ran) std::printf("key_latency: the clients did not come up at %d frames\n", period);
+        const int frames = int(server.Period());
+        std::printf("key_latency: %d frames, load average before %s, after %s\n", frames,
+                    loadBefore.c_str(), LoadAverage().c_str());
+        std::printf("key_latency: threads of bare: %s\n", bareThreads.c_str());
+        std::printf("key_latency: threads of kiv: %s\n", kivThreads.c_str());
+        Print("bare", frames, bare.figures);
+        Print(kiv.name, frames, kiv.figures);
+        const std::vector<double> paired = PairedDifferences(kiv.figures, bare.figures);
+        std::printf(
+            "key_latency: %d frames: paired %s - bare: median %+.2f ms  p25 %+.2f  p75 "
+            "%+.2f  (%zu pairs)\n",
+            frames, kiv.name, Quantile(paired, 0.5), Quantile(paired, 0.25), Quantile(paired, 0.75),
+            paired.size());
         if (console)
-            std::printf("key_latency: %d frames: console GO - bare key = %+.2f ms median (goal "
-                        "within %.2f ms: one period plus 1 ms)\n",
-                        int(server.Period()), kiv.Median() - bare.Median(), server.PeriodMs() + 1.0);
+            std::printf(
+                "key_latency: %d frames: console GO - bare key = %+.2f ms median (goal "
+                "within %.2f ms: one period plus 1 ms)\n",
+                frames, kiv.figures.Median() - bare.figures.Median(), server.PeriodMs() + 1.0);
         else
-            std::printf("key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
-                        "(goal within 0.5 ms)\n",
-                        int(server.Period()), server.PeriodMs(), kiv.Median() - bare.Median());
+            std::printf(
+                "key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
+                "(goal within 0.5 ms)\n",
+                frames, server.PeriodMs(), kiv.figures.Median() - bare.figures.Median());
         std::fflush(stdout);
     }
     XCloseDisplay(x);
