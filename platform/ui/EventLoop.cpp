@@ -94,13 +94,22 @@ private:
 
     bool OnKey(QKeyEvent* e) {
         bool up = e->type() == QEvent::KeyRelease;
+        bool swallow = false;
         if (!up && pending_.set && pending_.key == e->key() &&
             pending_.modifiers == int(e->modifiers()) && pending_.autoRepeat == e->isAutoRepeat()) {
-            pending_.set = false;
-            return pending_.swallow;
+            swallow = pending_.swallow;
+        } else {
+            swallow = RunHooks(e, up);
         }
         pending_.set = false;
-        return RunHooks(e, up);
+        // A key the hooks took (a hot key) has posted its action: it goes
+        // now, while the key is delivered, not a turn of the toolkit's loop
+        // later. Here the key is done with, as in a key handler of the
+        // window; in the override, shortcuts and the focus widget still
+        // wait for it. The queue goes in its order: whatever was posted
+        // before the key still goes first.
+        if (swallow && MessageLoop::QueuedCount() > 0) PumpNow();
+        return swallow;
     }
 
     bool RunHooks(QKeyEvent* e, bool up) {

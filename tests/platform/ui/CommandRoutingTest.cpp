@@ -2,9 +2,6 @@
 // and keyboard hooks inside Qt's event loop.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -13,6 +10,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <algorithm>
+#include <string>
 
 #include "QtTestMain.h"
 #include "platform/core/Keys.h"
@@ -349,6 +348,90 @@ TEST_F(QtLoopTest, KeysInAFocusedWidgetReachTheKeyboardHookOnceAndBeforeShortcut
     QTest::keyClick(top.windowHandle(), Qt::Key_C);
     EXPECT_EQ(hooks::seen, (std::vector<std::pair<WPARAM, bool>>{{'C', false}, {'C', true}}));
     RemoveKeyboardHook(id);
+}
+
+namespace hotkey {
+// A hot key's hook posts its action; the action's handler posts the list's
+// GO, as the engine's do.
+constexpr UINT kHotKey = WM_USER + 3, kGo = WM_USER + 4, kEarlier = WM_USER + 5;
+struct Actions : Window {
+    std::vector<std::string> journal;
+    LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
+        switch (msg) {
+            case kHotKey:
+                journal.push_back("hot key");
+                PostMessage(GetSafeHwnd(), kGo, 0, 0);
+                return 0;
+            case kGo:
+                journal.push_back("go");
+                return 0;
+            case kEarlier:
+                journal.push_back("earlier");
+                return 0;
+            default:
+                return Window::OnMessage(msg, w, l);
+        }
+    }
+};
+HWND target = 0;
+bool onRelease = false;
+bool take = true;
+LRESULT Hook(int, WPARAM vk, LPARAM flags) {
+    if (vk != 'G' || !take) return 0;
+    const bool up = (flags & (LPARAM(1) << 31)) != 0;
+    if (up == onRelease) PostMessage(target, kHotKey, 0, 0);
+    return 1;
+}
+}  // namespace hotkey
+
+// A hot key's action and what it posts go while the key is delivered, ahead
+// of toolkit work queued before the key, and after whatever was posted
+// before it; a key no hook takes leaves the queue to the loop's turn.
+TEST_F(QtLoopTest, AHotKeysActionGoesWhileItsKeyIsDelivered) {
+    QWidget top;
+    auto* button = new QPushButton("B", &top);
+    top.show();
+    top.activateWindow();
+    button->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    hotkey::Actions actions;
+    ASSERT_TRUE(actions.Create("Actions", nullptr, 0));
+    hotkey::target = actions.GetSafeHwnd();
+    const int id = InstallKeyboardHook(&hotkey::Hook);
+    const struct {
+        const char* name;
+        bool onRelease;
+        bool take;
+        bool earlier;  // a message posted before the key
+        std::vector<std::string> journal;
+    } cases[] = {
+        {"on key down", false, true, false, {"hot key", "go", "toolkit"}},
+        {"on key up", true, true, false, {"hot key", "go", "toolkit"}},
+        {"after an earlier message", false, true, true, {"earlier", "hot key", "go", "toolkit"}},
+        {"a key no hook takes", false, false, true, {"toolkit", "earlier"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        actions.journal.clear();
+        hotkey::onRelease = c.onRelease;
+        hotkey::take = c.take;
+        // QTest turns the loop after each key event: the toolkit's call is
+        // queued just before the key that fires.
+        if (c.onRelease) QTest::keyPress(top.windowHandle(), Qt::Key_G);
+        QMetaObject::invokeMethod(
+            qApp, [&actions] { actions.journal.push_back("toolkit"); }, Qt::QueuedConnection);
+        if (c.earlier) PostMessage(actions.GetSafeHwnd(), hotkey::kEarlier, 0, 0);
+        if (c.onRelease)
+            QTest::keyRelease(top.windowHandle(), Qt::Key_G);
+        else
+            QTest::keyPress(top.windowHandle(), Qt::Key_G);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_EQ(actions.journal, c.journal);
+        if (!c.onRelease) QTest::keyRelease(top.windowHandle(), Qt::Key_G);
+    }
+    RemoveKeyboardHook(id);
+    actions.DestroyWindow();
 }
 
 TEST_F(QtLoopTest, AMouseHookSeesButtonsFirstAndMaySwallowThem) {
