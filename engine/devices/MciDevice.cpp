@@ -43,7 +43,10 @@ int CMCIDevice::Send(const std::string& command, plat::HWND callback) {
 
 std::string CMCIDevice::Query(const std::string& command) {
     std::string answer;
-    if (plat::mci::SendString(command, &answer, 0) != 0) return kNoPosition;
+    if (plat::mci::MCIERROR rc = plat::mci::SendString(command, &answer, 0)) {
+        m_nLastError = rc;
+        return kNoPosition;
+    }
     return answer;
 }
 

@@ -15,7 +15,7 @@ public:
     // 1 when the interpreter answered 0, else 0.
     int SetTimeFormatMSF();
     int SetTimeFormatMS();
-    // The answer; "00:00:00" when the query fails.
+    // The answer; "00:00:00" when the query fails, its code becoming the last error.
     std::string GetStartPosition();
     std::string GetLength();
     std::string GetTrackPosition(int track);

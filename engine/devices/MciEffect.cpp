@@ -98,13 +98,28 @@ int CMCIEffect::Cue() {
     int result = 0;
     if (state == STATE_IDLE && Run(m_strCueScript, 0, "cue")) {
         int length = 0;
+        bool readable = true;
         // Without an alias there is nothing to ask (an empty script sends nothing).
         if (!m_device.m_strAlias.empty()) {
             m_device.SetTimeFormatMS();
+            m_device.m_nLastError = 0;
             length = std::atoi(m_device.GetLength().c_str());
+            // A device reads its file after the open: one that cannot be read
+            // fails the cue here, as a failed open would.
+            readable = m_device.m_nLastError != plat::mci::MCIERR_INVALID_FILE;
         }
-        m_nLength = length;
-        result = CEffect::Cue();
+        if (readable) {
+            m_nLength = length;
+            result = CEffect::Cue();
+        } else {
+            plat::log::Warn(std::string("MCI cue ") +
+                            (m_strCueNumber.empty() ? "" : m_strCueNumber + " ") +
+                            "cue script: " + GetMCIErrorText(m_device));
+            // What the script opened is let go, keeping the reason.
+            const plat::DWORD why = m_device.m_nLastError;
+            Run(m_strCloseScript, 0, "close", false);
+            m_device.m_nLastError = why;
+        }
     }
     m_bError = result == 1 ? 0 : 1;
     return result;
@@ -184,14 +199,24 @@ void CMCIEffect::CopyScripts(const CMCIEffect& other) {
 std::string CMCIEffect::TestScript(const std::string& script) {
     const std::vector<std::string> before = plat::mci::GetOpenDevices();
     CMCIDevice device;
-    const int ok = device.RunScript(script, 0, 0);
-    std::string result = ok ? "MCI Reported no error." : GetMCIErrorText(device);
+    int ok = device.RunScript(script, 0, 0);
     // A test leaves nothing open behind it: a file or a drive held open would
-    // refuse the cue that opens it next.
+    // refuse the cue that opens it next. A device that reads its file after
+    // the open is asked for its length first, so a file it cannot read is
+    // reported as the cue would report it.
     for (const std::string& name : plat::mci::GetOpenDevices()) {
         bool wasOpen = false;
         for (const std::string& b : before) wasOpen = wasOpen || b == name;
-        if (!wasOpen) plat::mci::SendString("close \"" + name + "\"", nullptr, 0);
+        if (wasOpen) continue;
+        if (ok) {
+            const plat::mci::MCIERROR rc =
+                plat::mci::SendString("status \"" + name + "\" length", nullptr, 0);
+            if (rc == plat::mci::MCIERR_INVALID_FILE) {
+                device.m_nLastError = rc;
+                ok = 0;
+            }
+        }
+        plat::mci::SendString("close \"" + name + "\"", nullptr, 0);
     }
-    return result;
+    return ok ? "MCI Reported no error." : GetMCIErrorText(device);
 }

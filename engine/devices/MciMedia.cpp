@@ -6,6 +6,7 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectTimer.h"
 #include "engine/devices/MidiFile.h"
+#include "engine/devices/MidiFileRead.h"
 #include "engine/devices/MidiPlayer.h"
 #include "engine/devices/SoundDeviceList.h"
 #include "engine/devices/WaveFile.h"
@@ -342,14 +343,48 @@ private:
 // ---------------------------------------------------------------------------
 // sequencer
 
+// The file is read by the reader threads, as a MIDI sequence cue's is: the
+// open only hands its path over, and the first command that needs what the
+// file holds (a play, a seek, its length) waits for the read. A file that
+// cannot be read fails that command, and every later one, with
+// MCIERR_INVALID_FILE; the reason goes to the log.
 class SequencerDriver : public Driver {
 public:
-    ~SequencerDriver() override { Stop(); }
+    ~SequencerDriver() override {
+        Stop();
+        if (read_) read_->Cancel();  // a read still queued is skipped
+    }
 
     MCIERROR Load(const std::string& path) {
-        if (!file_.Load(path) || !file_.GetMergedTrack()) return plat::mci::MCIERR_INVALID_FILE;
-        length_ = Ticks(file_.GetMergedTrack()->GetLengthMs()) * plat::mci::kTicksPerMs;
+        path_ = path;
+        read_ = std::make_shared<CMidiFileRead>(path, plat::HWND(0), 0u);
+        CWaveReader::Instance().Submit(read_);
         return 0;
+    }
+
+    MCIERROR WaitForMedia() override {
+        if (read_) {
+            read_->Wait();
+            const std::shared_ptr<CMidiFileRead> read = std::move(read_);
+            std::string error = read->GetError();
+            if (read->GetStatus() == CMidiFileRead::READ) {
+                file_ = read->TakeFile();
+                if (file_ && file_->GetMergedTrack())
+                    length_ = Ticks(file_->GetMergedTrack()->GetLengthMs()) * plat::mci::kTicksPerMs;
+                else
+                    error = "the file holds no events";
+            }
+            if (!error.empty()) {
+                file_.reset();
+                unreadable_ = true;
+                plat::log::Warn("sequencer: cannot read " + path_ + ": " + error);
+            }
+        }
+        return unreadable_ ? MCIERROR(plat::mci::MCIERR_INVALID_FILE) : 0;
+    }
+
+    void WaitIdle() override {
+        if (read_) read_->Wait();
     }
 
     Ticks GetLength() const override { return length_; }
@@ -358,7 +393,8 @@ public:
         Stop();
         CMidiPlayer* player = FirstMidiPlayer();
         if (!player) return plat::mci::MCIERR_DEVICE_NOT_INSTALLED;
-        track_ = file_.CreatePlayTrack(*file_.GetMergedTrack());
+        if (!file_) return plat::mci::MCIERR_INVALID_FILE;
+        track_ = file_->CreatePlayTrack(*file_->GetMergedTrack());
         if (!track_) return plat::mci::MCIERR_OUT_OF_MEMORY;
         track_->SetNotifyWnd(0);  // the end is polled, not posted
         track_->SeekMs(plat::DWORD(from / plat::mci::kTicksPerMs));
@@ -411,7 +447,10 @@ public:
     }
 
 private:
-    CMidiFile file_;
+    std::string path_;
+    std::shared_ptr<CMidiFileRead> read_;  // until a command needs the file
+    std::unique_ptr<CMidiFile> file_;
+    bool unreadable_ = false;
     Ticks length_ = 0;
     std::unique_ptr<CMidiTrack> track_;
     CMidiPlayer* player_ = nullptr;

@@ -5,8 +5,11 @@
 //              output (output 1 is opened when none is); only its header is
 //              read on the calling thread, its sound streams through the wave
 //              cues' reader threads into a ring, as a wave cue's does;
-//   sequencer  a Standard MIDI File, loaded when opened, played through the
-//              player of the engine's first open MIDI output (likewise);
+//   sequencer  a Standard MIDI File, played through the player of the
+//              engine's first open MIDI output (likewise); the file is read
+//              by the reader threads after the open, and a command that needs
+//              it (play, seek, its length) waits for the read and fails with
+//              MCIERR_INVALID_FILE when it cannot be read;
 //   cdaudio    a drive or disc image of platform/cd by its letter ("d:"; the
 //              first one when none is named), played on the same output as
 //              waveaudio.

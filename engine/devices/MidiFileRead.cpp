@@ -45,6 +45,7 @@ void CMidiFileRead::Serve() {
                  : error.empty() ? std::string("the read was cancelled")
                                  : error;
     m_status.store(read ? READ : FAILED, std::memory_order_release);
+    m_status.notify_all();
     // A window destroyed meanwhile takes nothing; a notice about a read the
     // cue let go of after this finds nothing to do.
     if (!m_bCancelled.load()) plat::PostMessage(m_hWindow, m_nMessage, 0, 0);

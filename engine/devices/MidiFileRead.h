@@ -36,6 +36,9 @@ public:
     void Serve() override;
 
     Status GetStatus() const { return m_status.load(std::memory_order_acquire); }
+    // Until the status leaves READING. For a caller that cannot go on without
+    // the file; the read itself still happens on the reader thread.
+    void Wait() const { m_status.wait(READING, std::memory_order_acquire); }
     // Once READ: the file, handed over once.
     std::unique_ptr<CMidiFile> TakeFile();
     // Once FAILED: why.

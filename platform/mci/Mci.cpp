@@ -123,6 +123,22 @@ std::string TypeOfExtension(const std::string& file) {
     return {};
 }
 
+// Whether a command needs what the media holds (its length, its contents),
+// which a driver may still be reading after the open.
+bool NeedsMedia(const Request& r) {
+    switch (r.verb) {
+        case Verb::Play:
+        case Verb::Resume:
+        case Verb::Seek:
+            return true;
+        case Verb::Status:
+            return r.item != StatusItem::Mode && r.item != StatusItem::Ready &&
+                   r.item != StatusItem::MediaPresent && r.item != StatusItem::TimeFormat;
+        default:
+            return false;
+    }
+}
+
 MCIERROR Interpreter::Run(const std::string& command, std::string* answer, HWND notify) {
     std::lock_guard guard(lock_);
     if (answer) answer->clear();
@@ -156,6 +172,9 @@ MCIERROR Interpreter::Execute(const Request& r, std::string* answer, HWND notify
     OpenDevice* d = Find(r.device);
     if (!d) return MCIERR_INVALID_DEVICE_NAME;
     Poll(*d);
+    if (NeedsMedia(r)) {
+        if (MCIERROR rc = d->driver->WaitForMedia()) return rc;
+    }
     const int id = d->id;
     MCIERROR rc = 0;
     switch (r.verb) {

@@ -52,6 +52,11 @@ public:
     // For tests, which step time by hand: until the driver's own threads
     // have done what they were given.
     virtual void WaitIdle() {}
+    // Until the media is read, for a driver that reads it on a thread of its
+    // own after the open: 0, or why it cannot be played. The interpreter asks
+    // before every command that needs the media's length or contents, so a
+    // file that cannot be read fails that command with the reason.
+    virtual MCIERROR WaitForMedia() { return 0; }
 
     enum class Run { Halted, Playing, Ended, Failed };
     // How the last Play is doing. Ended: it reached its `to` by itself (the

@@ -3,10 +3,13 @@
 // types of the engine (waveaudio end to end on the test devices).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,6 +91,40 @@ protected:
     CMCIEffect* AddSound(const std::string& path) {
         return AddMci("open \"" + path + "\" type waveaudio alias snd\r\n", "play snd notify",
                       "close snd", "stop snd", "pause snd", "resume snd");
+    }
+
+    // Format 0, 480 ticks a quarter at the default 120 beats a minute: a note
+    // held for 1000 ms, then the end of the track. The file's path.
+    std::string Tune(const std::string& name) {
+        const std::vector<uint8_t> tune = {
+            'M',  'T',  'h',  'd',  0,   0, 0, 6, 0,  0,    0,    1,  0x01,
+            0xE0, 'M',  'T',  'r',  'k', 0, 0, 0, 13, 0x00, 0x90, 60, 100,  // note on
+            0x87, 0x40, 0x80, 60,   0,                                  // 960 ticks later: note off
+            0x00, 0xFF, 0x2F, 0x00,                                     // end of track
+        };
+        return Bytes(name, tune);
+    }
+    std::string Bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = harness.TempPath(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+    // One loopback MIDI output as the engine's first: what it was sent.
+    plat::midi::LoopbackOutput* MidiOutput() {
+        plat::midi::MidiSettings settings;
+        settings.loopbackOutputs = 1;
+        engine.SetMidiOutputList(
+            std::make_unique<CMidiOutList>(&engine, std::make_shared<plat::midi::MidiPorts>(settings)));
+        auto* outputs =
+            dynamic_cast<CMidiOutList*>(engine.GetOutputDeviceList(CSubMixer::MODE_MIDI));
+        if (!outputs || !outputs->Open(outputs->GetDisplayName(0))) return nullptr;
+        return dynamic_cast<plat::midi::LoopbackOutput*>(outputs->GetDevice(0)->GetOutput());
+    }
+    static std::vector<std::vector<uint8_t>> SentBytes(plat::midi::LoopbackOutput& port) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& m : port.Sent()) out.push_back(m.bytes);
+        return out;
     }
 
     std::vector<std::pair<std::string, MCIERROR>> sent;
@@ -715,17 +752,7 @@ TEST_F(MciTest, AMidiFilePlayedByAScriptIsSentEndsByItselfAndAStopSilencesIt) {
     auto* outputs = dynamic_cast<CMidiOutList*>(engine.GetOutputDeviceList(CSubMixer::MODE_MIDI));
     ASSERT_NE(outputs, nullptr);
 
-    // Format 0, 480 ticks a quarter at the default 120 beats a minute: a note
-    // held for 1000 ms, then the end of the track.
-    const std::vector<uint8_t> tune = {
-        'M',  'T',  'h',  'd',  0,   0, 0, 6, 0,  0,    0,    1,  0x01,
-        0xE0, 'M',  'T',  'r',  'k', 0, 0, 0, 13, 0x00, 0x90, 60, 100,  // note on
-        0x87, 0x40, 0x80, 60,   0,                                      // 960 ticks later: note off
-        0x00, 0xFF, 0x2F, 0x00,                                         // end of track
-    };
-    const std::string path = harness.TempPath("tune.mid");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+    const std::string path = Tune("tune.mid");
     CMCIEffect* mci = AddMci("open \"" + path + "\" type sequencer alias seq", "play seq notify",
                              "close seq", "stop seq");
     CEffect* follow = AddRow(EFFECT_AUTOFOLLOW);
@@ -757,6 +784,96 @@ TEST_F(MciTest, AMidiFilePlayedByAScriptIsSentEndsByItselfAndAStopSilencesIt) {
     sent.clear();
     for (const auto& m : port->Sent()) sent.push_back(m.bytes);
     EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x90, 60, 0}}));
+}
+
+// The open hands the file to the reader threads and returns before it is
+// read; the commands that need it (its length, a play) wait for the read,
+// which happens on a reader thread, and the play is sent whole.
+TEST_F(MciTest, ASequencerReadsItsFileOnAReaderThreadAndAPlayWaitsForTheRead) {
+    plat::midi::LoopbackOutput* port = MidiOutput();
+    ASSERT_NE(port, nullptr);
+    const std::string path = Tune("held.mid");
+    readertest::Gate gate(path);
+    std::string readOn;
+    std::atomic<bool> arrived{false};
+    CWaveReader::SetReadHook([&](const std::string& p) {
+        if (p == path) {
+            readOn = readertest::ThisThreadName();
+            arrived = true;
+        }
+        gate.Pass(p);
+    });
+    ASSERT_EQ(plat::mci::SendString("open \"" + path + "\" type sequencer alias seq", nullptr, 0),
+              0u);
+    // The open returned; its file is read elsewhere, and held unread there.
+    for (int i = 0; i < 10000 && !arrived; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(arrived) << "the open read its file itself";
+    std::string mode;
+    ASSERT_EQ(plat::mci::SendString("status seq mode", &mode, 0), 0u);
+    EXPECT_EQ(mode, "stopped");
+    gate.Open();
+    std::string length;
+    ASSERT_EQ(plat::mci::SendString("status seq length", &length, 0), 0u);
+    EXPECT_EQ(length, "1000");
+    EXPECT_EQ(readOn.rfind("kiv-reader-", 0), 0u) << readOn;
+
+    ASSERT_EQ(plat::mci::SendString("play seq notify", nullptr, owner.GetSafeHwnd()), 0u);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            harness.Pump();
+            return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
+        },
+        2000));
+    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
+              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(SentBytes(*port), (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+}
+
+// A file that cannot be read: a missing one fails the open; one that is no
+// MIDI file, or holds what cannot be sent safely, fails every command that
+// needs it, and an MCI cue that opens it fails at its cue with the reason,
+// closing what it opened, as a failed open would.
+TEST_F(MciTest, ASequencerFileThatCannotBeReadFailsTheCueWithTheReason) {
+    plat::midi::LoopbackOutput* port = MidiOutput();
+    ASSERT_NE(port, nullptr);
+    struct Case {
+        std::string path;
+        unsigned openError;
+    } cases[] = {
+        {harness.TempPath("missing.mid"), plat::mci::MCIERR_FILE_NOT_FOUND},
+        {Bytes("text.mid", {'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'}), 0},
+        // A system-exclusive message broken by a status byte inside it.
+        {Bytes("sysex.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                             'M', 'T', 'r', 'k', 0, 0, 0, 10, 0x00, 0xF0, 0x03, 0x7E, 0x90,
+                             0xF7, 0x00, 0xFF, 0x2F, 0x00}),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string open = "open \"" + c.path + "\" type sequencer alias s";
+        ASSERT_EQ(plat::mci::SendString(open, nullptr, 0), c.openError);
+        if (c.openError == 0) {
+            for (const char* command : {"status s length", "play s", "seek s to 0"})
+                EXPECT_EQ(plat::mci::SendString(command, nullptr, 0),
+                          MCIERROR(plat::mci::MCIERR_INVALID_FILE))
+                    << command;
+            EXPECT_EQ(plat::mci::SendString("close s", nullptr, 0), 0u);
+        }
+        EXPECT_EQ(plat::mci::GetOpenCount(), 0);
+
+        auto* mci = AddMci(open, "play s notify", "close s");
+        EXPECT_EQ(mci->Cue(), 0);
+        EXPECT_EQ(mci->m_bError, 1);
+        const unsigned expected = c.openError ? c.openError : plat::mci::MCIERR_INVALID_FILE;
+        EXPECT_EQ(mci->m_device.m_nLastError, expected);
+        EXPECT_EQ(GetMCIErrorText(mci->m_device), plat::mci::GetErrorString(expected));
+        EXPECT_EQ(plat::mci::GetOpenCount(), 0);
+        EXPECT_EQ(CMCIEffect::TestScript(open), plat::mci::GetErrorString(expected));
+        EXPECT_EQ(plat::mci::GetOpenCount(), 0);
+        list->RemoveEffect(mci);
+    }
+    EXPECT_TRUE(port->Sent().empty());
 }
 
 }  // namespace
