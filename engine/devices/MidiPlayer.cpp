@@ -20,6 +20,11 @@ constexpr std::int64_t kTickUs = std::int64_t{CMidiPlayer::kTickMs} * 1000;
 // How long after a track's last event handed over its held notes are silenced
 // at a stop: more than the clocks' disagreement at handing over.
 constexpr std::uint64_t kAfterLastUs = 1000;
+// A thread held up this long is caught up: what fell due meanwhile goes at
+// once and the rest of the track keeps its times. A longer stop (a machine
+// that was suspended) resumes the track where it stood rather than pour out
+// that much of it at once.
+constexpr std::uint64_t kCatchUpUs = 1000000;
 
 // A note's velocity at a track volume of -10000 (silent) to 0 (full), kept
 // to 0..0x7F whatever the volume. A note-on keeps at least velocity 1:
@@ -253,9 +258,7 @@ void CMidiPlayer::NoteOffAll(const Entry& entry) {
     // goes a moment after the port places the last event, or at once when
     // that passed.
     const std::int64_t placedUs =
-        entry.lastDueUs == 0 ? 0
-                             : DelayTo(entry.lastDueUs + kAfterLastUs) +
-                                   std::max<std::int64_t>(0, m_output->PlacementLeadUs());
+        entry.lastDueUs == 0 ? 0 : DelayTo(entry.lastDueUs + kAfterLastUs) + entry.leadUs;
     const std::int64_t delayUs = std::max<std::int64_t>(0, placedUs);
     track.NoteOffAll([this, delayUs](plat::DWORD message) { m_output->ShortMsgAt(message, delayUs); });
 }
@@ -333,12 +336,18 @@ void CMidiPlayer::Tick() {
                 case MIDI_TRACK_PLAYING: {
                     // The window moves by the time that really passed since the
                     // track's last tick: a late timer tick then shifts no event.
-                    // A first tick opens it to the port's reach ahead.
+                    // A first tick opens it to the port's reach ahead and takes
+                    // the port's lead for the whole track.
+                    // Ticks that fire together (a timer catching up) move it once.
                     const std::uint64_t elapsed =
-                        entry.lastTickUs != 0 && m_nowUs > entry.lastTickUs
-                            ? std::min<std::uint64_t>(m_nowUs - entry.lastTickUs, 10 * kTickUs)
-                            : std::uint64_t(kTickUs + m_aheadUs);
-                    if (entry.lastTickUs == 0) entry.starting = true;
+                        entry.lastTickUs == 0 ? std::uint64_t(kTickUs + m_aheadUs)
+                        : m_nowUs > entry.lastTickUs
+                            ? std::min<std::uint64_t>(m_nowUs - entry.lastTickUs, kCatchUpUs)
+                            : 0;
+                    if (entry.lastTickUs == 0) {
+                        entry.starting = true;
+                        entry.leadUs = m_leadUs;
+                    }
                     entry.lastTickUs = m_nowUs;
                     PlayTrack(entry, elapsed);
                     break;
@@ -416,7 +425,7 @@ void CMidiPlayer::PlayTrack(Entry& entry, std::uint64_t elapsedUs) {
             entry.starting = false;
         }
         entry.lastDueUs = std::max(entry.lastDueUs, dueUs);
-        if (dueUs != lastDueUs) delayUs = DelayTo(dueUs) + m_leadUs;
+        if (dueUs != lastDueUs) delayUs = DelayTo(dueUs) + entry.leadUs;
         lastDueUs = dueUs;
 
         if (e.status == 0xF0) {

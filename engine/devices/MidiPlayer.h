@@ -6,10 +6,13 @@
 // port (ShortMsgAt), so neither notes nor quarter frames are quantised to the
 // tick. A port that holds placed messages until their time (ScheduleAheadUs)
 // gets the track events that much early: a tick that comes late then shifts
-// none of them. Notes silenced by a stop or pause then go out after the
-// last event already handed over, and an ended track is done once that
-// event's time has passed. A track whose first event is handed over after
-// its time (the thread was held up) keeps the file's timing from there.
+// none of them; a thread held up for longer (up to a second) sends what fell
+// due meanwhile at once, and the rest of the track keeps its times. A track
+// keeps the port's placement lead it started with. Notes silenced by a stop
+// or pause then go out after the last event already handed over, and an
+// ended track is done once that event's time has passed. A track whose first
+// event is handed over after its time (the thread was held up) keeps the
+// file's timing from there.
 //
 // Threading: Open, Close, AddTrack, RemoveTrack, SetTimeCode, Reset and
 // SendShortMsg run on the user-interface thread. The tick runs on the timer's
@@ -100,6 +103,9 @@ private:
         std::uint64_t lastDueUs = 0;   // the time of the last event handed over
         std::uint64_t shiftUs = 0;     // how late its first event was handed over
         bool starting = false;         // no event handed over since it (re)started
+        // The port's lead when it (re)started, for all its events: a lead
+        // the port changes during play then shifts none of them.
+        std::int64_t leadUs = 0;
     };
     struct LongMessage {
         plat::midi::MidiHeader header;

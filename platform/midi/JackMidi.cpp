@@ -43,6 +43,7 @@ struct JackOutput::Impl : jack::Processor {
 
     std::shared_ptr<jack::Client> client;
     jack::Port* port = nullptr;
+    PlacementLead* lead = nullptr;  // the port's, measured here
     jack_ringbuffer_t* commands = nullptr;
     // Long messages written or dropped, for the completion thread. Room for
     // every header the port can hold, so a push never fails.
@@ -66,6 +67,12 @@ struct JackOutput::Impl : jack::Processor {
         void* buffer = jack_port_get_buffer(handle, frames);
         jack_midi_clear_buffer(buffer);
         const jack_nframes_t start = jack_last_frame_time(raw);
+        // Taken before the commands are read: what is handed over after it
+        // waits for the next cycle.
+        const jack_time_t readUs = jack_get_time();
+        if (const jack_nframes_t rate = jack_get_sample_rate(raw))
+            lead->Cycle(jack_frames_to_time(raw, start), readUs,
+                        std::int64_t(frames) * 1000000 / rate);
         bool handedBack = false;
         jack_nframes_t last = 0;
 
@@ -159,6 +166,9 @@ MMRESULT JackOutput::DoOpen() {
         if (impl->done) jack_ringbuffer_free(impl->done);
         return MMSYSERR_NODRIVER;
     }
+    const jack_nframes_t rate = impl->client->SampleRate();
+    lead_.Reset(rate ? std::int64_t(impl->client->BufferSize()) * 1000000 / rate : 0);
+    impl->lead = &lead_;
     impl->client->AddProcessor(impl.get());
     Impl* p = impl.get();
     impl->completion = std::thread([this, p] {
@@ -173,8 +183,6 @@ MMRESULT JackOutput::DoOpen() {
             if (p->stopping) return;
         }
     });
-    const jack_nframes_t rate = impl->client->SampleRate();
-    if (rate) leadUs_ = std::int64_t(impl->client->BufferSize()) * 1000000 / rate + 500;
     std::lock_guard lock(implMutex_);
     impl_ = std::move(impl);
     return MMSYSERR_NOERROR;

@@ -24,6 +24,7 @@
 #include "platform/audio/JackClient.h"
 #include "platform/midi/Input.h"
 #include "platform/midi/Output.h"
+#include "platform/midi/PlacementLead.h"
 
 namespace plat::midi {
 
@@ -38,10 +39,11 @@ public:
     ~JackOutput() override;
     // "client:out" while open, for connecting; empty when closed.
     std::string JackPortName() const;
-    // One period of the server, while open.
-    std::int64_t PlacementLeadUs() const override { return leadUs_.load(); }
     // Messages wait in the port until the cycle that holds their frame.
     static constexpr std::int64_t kScheduleAheadUs = 30000;
+    // A period of the server, or more while its time map runs ahead of its
+    // clock (PlacementLead.h); measured by the port's cycles while open.
+    std::int64_t PlacementLeadUs() const override { return lead_.LeadUs(); }
     std::int64_t ScheduleAheadUs() const override { return kScheduleAheadUs; }
     bool IsLost() const override;
 
@@ -57,7 +59,7 @@ private:
     std::string portName_;
     mutable std::mutex implMutex_;  // impl_ against the getters of other threads
     std::unique_ptr<Impl> impl_;
-    std::atomic<std::int64_t> leadUs_{0};
+    PlacementLead lead_{kScheduleAheadUs};
 };
 
 class JackInput : public Input {

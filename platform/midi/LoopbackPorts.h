@@ -45,6 +45,9 @@ public:
     // As a port that holds placed messages until their time (ScheduleAheadUs).
     void SetScheduleAhead(std::int64_t us) { aheadUs_ = us; }
     std::int64_t ScheduleAheadUs() const override { return aheadUs_; }
+    // As a port that works in periods (PlacementLeadUs).
+    void SetPlacementLead(std::int64_t us) { leadUs_ = us; }
+    std::int64_t PlacementLeadUs() const override { return leadUs_; }
 
 protected:
     MMRESULT DoOpen() override;
@@ -64,6 +67,7 @@ private:
     bool failOpen_ = false;
     std::atomic<bool> lost_{false};
     std::atomic<std::int64_t> aheadUs_{0};
+    std::atomic<std::int64_t> leadUs_{0};
     std::vector<MidiHeader*> held_;
 };
 

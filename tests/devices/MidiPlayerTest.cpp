@@ -256,6 +256,89 @@ TEST_F(MidiPlayerTest, EventsHandedOverEarlyKeepTheirTimesThroughLateTicks) {
     }
 }
 
+// A thread held up for longer than the port's reach: what fell due during the
+// stall goes at once when the ticks resume, and the rest of the track keeps
+// its times, for stalls of up to a second. Past that the track resumes where
+// it stood (a machine that was suspended), shifted by the excess.
+TEST_F(MidiPlayerTest, AfterAStallOfItsThreadATrackKeepsItsTimes) {
+    // Notes at 0 and 3000 ms, each off 100 ms later.
+    const Bytes kLong = {0x00, 0x90, 0x3C, 0x64, 0x14, 0x80, 0x3C, 0x40, 0x84, 0x44,
+                         0x90, 0x3E, 0x64, 0x14, 0x80, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    struct Case {
+        std::int64_t aheadUs;
+        std::uint64_t stallMs;  // from 20 ms after the first tick
+        std::uint64_t firstOffMs, secondOnMs;
+    };
+    const Case cases[] = {
+        {0, 0, 100, 3000},        {30000, 0, 100, 3000},    {0, 150, 170, 3000},
+        {30000, 150, 170, 3000},  {30000, 600, 620, 3000},  {0, 980, 1000, 3000},
+        {30000, 2500, 2520, 4500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "stall " << c.stallMs << ", ahead " << c.aheadUs);
+        port.SetScheduleAhead(c.aheadUs);
+        port.ClearSent();
+        CMidiTrack& track = Load(kLong);
+        ASSERT_TRUE(track.Play());
+        const std::uint64_t firstTick = (harness.Clock().Now64() / 10 + 1) * 10;
+        harness.Advance(firstTick - harness.Clock().Now64() + 20);
+        harness.Clock().Set(harness.Clock().Now64() + c.stallMs);
+        harness.Advance(c.secondOnMs + 200);
+        const std::uint64_t start = firstTick * 1000;
+        const std::vector<Sent> expected = {
+            {start, {0x90, 0x3C, 0x64}},
+            {start + c.firstOffMs * 1000, {0x80, 0x3C, 0x40}},
+            {start + c.secondOnMs * 1000, {0x90, 0x3E, 0x64}},
+            {start + (c.secondOnMs + 100) * 1000, {0x80, 0x3E, 0x40}},
+        };
+        EXPECT_EQ(port.Sent(), expected);
+        harness.Pump();
+        EXPECT_FALSE(player.HasTrack(&track));
+        EXPECT_EQ(window.Count(WM_MIDITRACK_DONE), 1);
+        window.Clear();
+        file.FreeTracks();
+    }
+}
+
+// A track keeps the port's placement lead it started with: a lead the port
+// measures anew while the track plays moves none of its later events against
+// the earlier ones, and the note-off of a stop still follows the last event
+// handed over.
+TEST_F(MidiPlayerTest, ALeadThatChangesDuringATrackMovesNoneOfItsEvents) {
+    struct Case {
+        std::int64_t laterLeadUs;
+        bool stop;  // stopped 5 ms after the first tick
+    };
+    const Case cases[] = {{5000, false}, {12000, false}, {0, false}, {12000, true}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.laterLeadUs << (c.stop ? " stopped" : ""));
+        port.SetScheduleAhead(30000);
+        port.SetPlacementLead(5000);
+        port.ClearSent();
+        CMidiTrack& track = Load(kNotes);
+        ASSERT_TRUE(track.Play());
+        const std::uint64_t firstTick = (harness.Clock().Now64() / 10 + 1) * 10;
+        harness.Advance(firstTick - harness.Clock().Now64() + 5);
+        port.SetPlacementLead(c.laterLeadUs);
+        if (c.stop) track.SetPlayState(MIDI_TRACK_STOPPING);
+        harness.Advance(100);
+        const std::uint64_t start = firstTick * 1000 + 5000;
+        std::vector<Sent> expected = {
+            {start, {0x90, 0x3C, 0x64}},
+            {start + 15000, {0xB0, 0x07, 0x50}},
+            {start + 15000, {0xE0, 0x00, 0x40}},
+        };
+        expected.push_back(c.stop ? Sent{start + 16000, {0x90, 0x3C, 0x00}}
+                                  : Sent{start + 65000, {0x80, 0x3C, 0x40}});
+        EXPECT_EQ(port.Sent(), expected);
+        player.RemoveTrack(&track);
+        harness.Pump();
+        window.Clear();
+        file.FreeTracks();
+    }
+    port.SetPlacementLead(0);
+}
+
 // Stopped or taken out while events are handed over early, a track's held
 // notes are silenced after the last event the port holds, never before it;
 // and an ended track is done only once its last event's time has passed.
