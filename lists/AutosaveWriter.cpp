@@ -66,6 +66,13 @@ void CAutosaveWriter::Flush() {
     idle_.wait(lock, [this] { return queue_.empty() && !current_; });
 }
 
+std::vector<uint8_t> CAutosaveWriter::TakeBuffer() {
+    std::vector<uint8_t> buffer;
+    std::lock_guard lock(mutex_);
+    buffer.swap(spare_);
+    return buffer;
+}
+
 void CAutosaveWriter::Run() {
     plat::SetThreadName("kiv-autosave");
     std::unique_lock lock(mutex_);
@@ -99,6 +106,10 @@ void CAutosaveWriter::Run() {
                 plat::PostMessage(job->notify, WM_AUTOSAVE_WRITTEN, job->serial, 0);
                 lock.lock();
             }
+        }
+        if (job->bytes.capacity() > spare_.capacity()) {
+            job->bytes.clear();
+            spare_ = std::move(job->bytes);
         }
         current_.reset();
         idle_.notify_all();

@@ -59,6 +59,11 @@ public:
     bool TakeResult(unsigned serial, Result& out);
     // Waits until every write queued so far has ended.
     void Flush();
+    // An empty buffer for the next snapshot: the largest one a finished write
+    // gave back, so a snapshot of a large show neither grows its buffer step
+    // by step nor touches fresh pages (both cost the user-interface thread
+    // more than the writing of the fields). Empty when there is none.
+    std::vector<uint8_t> TakeBuffer();
 
 private:
     struct Job {
@@ -77,6 +82,7 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     std::shared_ptr<Job> current_;
     std::map<unsigned, Result> results_;
+    std::vector<uint8_t> spare_;  // a written job's buffer, emptied
     unsigned nextSerial_ = 1;
     bool stopping_ = false;
     std::thread worker_;  // started by the first write

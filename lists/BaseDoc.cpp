@@ -416,8 +416,10 @@ plat::BOOL CBaseDoc::Autosave(const std::string& header, const std::string& pref
         }
         m_strAutosavePath = path;
     }
-    // The snapshot, on this thread; the writer puts it on disk.
-    std::vector<uint8_t> bytes;
+    // The snapshot, on this thread; the writer puts it on disk. The buffer
+    // is the one the writer finished with, its pages already in memory.
+    std::vector<uint8_t> bytes = CAutosaveWriter::Instance().TakeBuffer();
+    bytes.reserve(m_nSnapshotBytes + m_nSnapshotBytes / 8 + 4096);
     {
         plat::Archive ar(plat::Archive::store, bytes);
         ar << header;
@@ -429,6 +431,7 @@ plat::BOOL CBaseDoc::Autosave(const std::string& header, const std::string& pref
         ar << plat::BYTE(0x1A);
         if (m_pList) m_pList->Serialize(ar);
     }
+    m_nSnapshotBytes = bytes.size();
     CAutosaveWriter::Instance().Write(m_strAutosavePath, std::move(bytes),
                                       m_pMessageWnd ? m_pMessageWnd->GetSafeHwnd() : 0);
     return plat::TRUE;

@@ -204,4 +204,7 @@ private:
     std::string m_strIncompletePath;
     // The last autosave copy deleted: the next copy takes another name.
     std::string m_strDeletedAutosavePath;
+    // Bytes of the last autosave snapshot: the next one is reserved a little
+    // more up front, so it is written without growing its buffer.
+    size_t m_nSnapshotBytes = 0;
 };

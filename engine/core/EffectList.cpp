@@ -1,6 +1,7 @@
 #include "engine/core/EffectList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "engine/core/EffectEngine.h"
@@ -362,9 +363,63 @@ CEffect* CEffectList::GetEffect(int index) const {
     return m_effects[static_cast<size_t>(index)];
 }
 
-int CEffectList::GetIndex(const CEffect* effect) const {
+namespace {
+
+// A plain search is as dear as this many lookups' share of a rebuild: few
+// enough that a long list is indexed soon, many enough that a list edited
+// between every lookup costs at most twice the search.
+constexpr int kSearchesBeforeIndexing = 8;
+
+size_t SlotOf(const CEffect* effect, size_t mask) {
+    // Fibonacci hashing of the address; its low bits are alignment.
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(effect));
+    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+int CEffectList::SearchRows(const CEffect* effect) const {
     auto it = std::find(m_effects.begin(), m_effects.end(), effect);
     return it == m_effects.end() ? -1 : static_cast<int>(it - m_effects.begin());
+}
+
+void CEffectList::BuildRowTable() const {
+    size_t size = 16;
+    while (size < 2 * m_effects.size()) size *= 2;
+    m_rowTable.assign(size, RowSlot{});
+    const size_t mask = size - 1;
+    for (size_t row = 0; row < m_effects.size(); ++row) {
+        size_t slot = SlotOf(m_effects[row], mask);
+        while (m_rowTable[slot].effect != nullptr) slot = (slot + 1) & mask;
+        m_rowTable[slot] = {m_effects[row], static_cast<int>(row)};
+    }
+    m_nIndexedEdits = m_nRowEdits;
+    m_nIndexedRows = m_effects.size();
+    m_bRowTableValid = true;
+}
+
+int CEffectList::GetIndex(const CEffect* effect) const {
+    if (effect == nullptr) return -1;
+    if (!m_bRowTableValid || m_nIndexedEdits != m_nRowEdits || m_nIndexedRows != m_effects.size()) {
+        if (m_nLookupEdits != m_nRowEdits) {
+            m_nLookupEdits = m_nRowEdits;
+            m_nSearchesSinceEdit = 0;
+        }
+        if (++m_nSearchesSinceEdit <= kSearchesBeforeIndexing) return SearchRows(effect);
+        BuildRowTable();
+    }
+    const size_t mask = m_rowTable.size() - 1;
+    for (size_t slot = SlotOf(effect, mask);; slot = (slot + 1) & mask) {
+        const RowSlot& entry = m_rowTable[slot];
+        if (entry.effect == nullptr) return -1;
+        if (entry.effect != effect) continue;
+        // Every change of the rows is counted, so the row is right; the check
+        // costs nothing and keeps a wrong answer from ever leaving here.
+        const auto row = static_cast<size_t>(entry.row);
+        if (row < m_effects.size() && m_effects[row] == effect) return entry.row;
+        m_bRowTableValid = false;
+        return SearchRows(effect);
+    }
 }
 
 int CEffectList::GetType(int index) const {

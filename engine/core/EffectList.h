@@ -46,7 +46,11 @@ public:
     std::vector<CEffect*> ListRemoval(const CEffect* effect) const;
     void RemoveAll();
 
-    // Lookups.
+    // Lookups. GetIndex answers from a table of rows by effect, built once
+    // the rows stay unchanged for a few lookups (storing a show looks up every
+    // fade, stop, restart and trigger target); -1 for anything that is not a
+    // row, a pointer to an effect that has gone included (never followed).
+    // User-interface thread only, like the rows themselves.
     CEffect* GetEffect(int index) const;
     int GetIndex(const CEffect* effect) const;
     int GetCount() const { return static_cast<int>(m_effects.size()); }
@@ -150,6 +154,24 @@ private:
     // Counts every change of the rows (added, removed, replaced, moved), so a
     // walk over a snapshot knows when it must look again.
     unsigned m_nRowEdits = 0;
+
+    // GetIndex's table: open addressing over the effects' addresses, valid
+    // while m_nRowEdits is m_nIndexedEdits. Between edits that come one
+    // after another (a removal looks its rows up as it goes) the rows are
+    // searched instead, until as many lookups have been made as a rebuild
+    // costs, so no pattern of edits pays more than twice the plain search.
+    struct RowSlot {
+        const CEffect* effect = nullptr;
+        int row = -1;
+    };
+    mutable std::vector<RowSlot> m_rowTable;
+    mutable unsigned m_nIndexedEdits = 0;
+    mutable size_t m_nIndexedRows = 0;
+    mutable bool m_bRowTableValid = false;
+    mutable unsigned m_nLookupEdits = 0;  // the edit count the lookups below were made at
+    mutable int m_nSearchesSinceEdit = 0;
+    int SearchRows(const CEffect* effect) const;
+    void BuildRowTable() const;
 
     // The next persistent id; never past the largest int.
     int NextId();

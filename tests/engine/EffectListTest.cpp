@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -519,6 +520,87 @@ TEST_F(EffectListTest, LookupsByIdCueNumberAndIndex) {
     list->SetListLetter("B");
     EXPECT_EQ(list->GetListLetter(), "B");
     EXPECT_EQ(list->GetListNumber(), "2");
+}
+
+// GetIndex answers from a table once the rows stay put for a few lookups:
+// after every kind of edit each row is found where it is, every time it is
+// asked (the first answers come from a search, the later ones from the
+// table), and what is not a row is not found.
+TEST_F(EffectListTest, IndexLookupsFollowInsertsRemovalsReplacementsAndSorts) {
+    std::vector<CEffect*> made;
+    auto add = [&](int at) {
+        std::unique_ptr<CEffect> owned;
+        if (made.size() % 2 == 0)
+            owned = list->CreateEffect(EFFECT_WAVE);
+        else
+            owned = std::make_unique<TestPlainEffect>(0, EFFECT_MEMO);
+        CEffect* e = owned.get();
+        e->m_strDescription = "row " + std::to_string(made.size());
+        e->m_strCueNumber = std::to_string((made.size() * 7) % 40 + 1);
+        made.push_back(e);
+        list->InsertEffect(at, std::move(owned));
+        return e;
+    };
+    for (int i = 0; i < 40; ++i) add(list->GetCount() - 1);
+    auto outsider = std::make_unique<TestPlainEffect>(0, EFFECT_MEMO);
+    RecordingWindow document;
+    auto* library = new CEffectList(&document, 1);
+    CEffect* elsewhere = AddRow(library, EFFECT_WAVE);
+
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"lookups only", [] {}},
+        {"insert at the front", [&] { add(0); }},
+        {"insert in the middle", [&] { add(17); }},
+        {"insert before the end row", [&] { add(list->GetCount() - 1); }},
+        {"remove a middle row", [&] { list->RemoveEffect(20); }},
+        {"remove the first row", [&] { list->RemoveEffect(list->GetEffect(0)); }},
+        {"replace a row",
+         [&] {
+             auto owned = std::make_unique<TestPlainEffect>(0, EFFECT_MEMO);
+             list->ReplaceEffect(5, std::move(owned));
+         }},
+        {"move a row: its copy in, the row out",
+         [&] {
+             int from = 3;
+             while (list->GetType(from) != EFFECT_WAVE) ++from;
+             CEffect* moving = list->GetEffect(from);
+             ASSERT_EQ(list->InsertEffect(30, list->CreateEffect(moving)), 30);
+             list->RemoveEffect(moving);
+         }},
+        {"sort by description", [&] { list->SortByDescription(); }},
+        {"sort by cue number", [&] { list->SortByCueNumber(); }},
+        {"sort by type", [&] { list->SortByType(); }},
+        {"an edit between single lookups",
+         [&] {
+             for (int i = 0; i < 12; ++i) {
+                 CEffect* front = add(0);
+                 EXPECT_EQ(list->GetIndex(front), 0);
+                 EXPECT_EQ(list->GetIndex(list->GetEffect(list->GetCount() - 1)),
+                           list->GetCount() - 1);
+             }
+         }},
+        {"remove everything, then rows again",
+         [&] {
+             list->RemoveAll();
+             made.clear();
+             for (int i = 0; i < 25; ++i) add(i);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        ASSERT_GT(list->GetCount(), 20);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < list->GetCount(); ++row)
+                ASSERT_EQ(list->GetIndex(list->GetEffect(row)), row) << "pass " << pass;
+        EXPECT_EQ(list->GetIndex(outsider.get()), -1);
+        EXPECT_EQ(list->GetIndex(elsewhere), -1);
+        EXPECT_EQ(list->GetIndex(nullptr), -1);
+        EXPECT_EQ(library->GetIndex(elsewhere), 0);
+    }
 }
 
 TEST_F(EffectListTest, IntegrityCheckAsksEveryRow) {

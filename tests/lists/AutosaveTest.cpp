@@ -219,6 +219,32 @@ TEST_F(Autosave, TheCopyIsItsHeaderTheTitleAndTheWholeDocumentFile) {
     }
 }
 
+// The snapshot is taken into the buffer of the previous write: a shorter
+// copy after a longer one is exactly what a new buffer would hold.
+TEST_F(Autosave, ASnapshotInTheLastWritesBufferHoldsOnlyTheShowAsItIsNow) {
+    CuesDoc doc;
+    doc.SetTitle("Reuse.kiv");
+    AddMemos(doc, 40);
+    ASSERT_TRUE(doc.Autosave());
+    Settle();
+    const Bytes longer = ReadFile(doc.m_strAutosavePath);
+    for (int i = 0; i < 35; ++i) doc.m_pList->RemoveEffect(0);
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.Autosave());
+    Settle();
+    const Bytes reused = ReadFile(doc.m_strAutosavePath);
+    ASSERT_LT(reused.size(), longer.size());
+
+    CAutosaveWriter::Instance().TakeBuffer();  // the next snapshot starts afresh
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.Autosave());
+    Settle();
+    EXPECT_EQ(ReadFile(doc.m_strAutosavePath), reused);
+    CuesDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(doc.m_strAutosavePath));
+    EXPECT_EQ(back.m_pList->GetCount(), doc.m_pList->GetCount());
+}
+
 TEST_F(Autosave, WithoutAFolderSetTheUsersDataFolderIsUsedAndRemembered) {
     const std::string data = harness.TempPath("data");
     const char* old = std::getenv("XDG_DATA_HOME");
@@ -309,6 +335,12 @@ TEST(AutosaveWriter, TheNewestSnapshotOfAFileWinsAndDiscardedFilesStayGone) {
     EXPECT_FALSE(plat::FileExists(b));
     CAutosaveWriter::Result result;
     EXPECT_FALSE(writer.TakeResult(9999, result));
+
+    // The largest written buffer comes back, empty, once.
+    const Bytes buffer = writer.TakeBuffer();
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_GE(buffer.capacity(), 2000u);
+    EXPECT_EQ(writer.TakeBuffer().capacity(), 0u);
 }
 
 }  // namespace
