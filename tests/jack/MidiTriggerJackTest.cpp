@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "engine/devices/DSWaveEffect.h"
 #include "engine/devices/MidiPortList.h"
 #include "engine/devices/MscReceiver.h"
+#include "platform/core/MessageBox.h"
 #include "platform/midi/JackMidi.h"
 #include "tests/devices/WaveCueFixture.h"
 #include "tests/jack/JackEngineFixture.h"
@@ -272,10 +274,18 @@ TEST_F(MidiTriggerJackTest, ANoteFiresItsCuesTriggerAndAShowControlGoGoesACueByN
 // The trigger path under load: with a spinning process on every core, a
 // thousand notes, each sent once the output is quiet again, each fire the
 // trigger of a 10 ms cue at 44.1 kHz (played through the rate converter on
-// the 48 kHz server), and every one is heard. A note that is not heard while
-// the server reported an xrun is sent again (a late period can swallow a
-// sound), at most twice; one not heard within 4 s otherwise is lost.
-// Latencies are in the server's frame time.
+// the 48 kHz server), and every one is heard. The cue is most often still
+// playing when the next note comes (its end is noticed a little after its
+// sound ends), so most notes start it again and have its file read anew
+// while the note is handled.
+//
+// A note not heard within 4 s is told apart by what the program says of it.
+// A cue that failed (the error mark, a notice to the operator) is the
+// program's loss, and fails at once. A note the program played, not heard
+// while the server reported an xrun, was lost in a period the server
+// skipped (a late period can swallow a sound this short): it is sent again,
+// at most twice. One the program played, not heard and with no xrun, is
+// lost too. Latencies are in the server's frame time.
 TEST_F(MidiTriggerJackTest, AThousandNotesUnderLoadAreEveryOneHeard) {
     constexpr int kNotes = 1000;
     constexpr std::int16_t kBurst = 5000;
@@ -299,10 +309,25 @@ TEST_F(MidiTriggerJackTest, AThousandNotesUnderLoadAreEveryOneHeard) {
     burst->m_hotMidi.m_nAction = ACTION_PLAY_EFFECT;
     burst->ReloadTriggers();
 
+    std::mutex noticeLock;
+    std::string notice;  // the first the operator was told; any thread may tell
+    const plat::NoticeHandler previous = plat::SetNoticeHandler([&](const std::string& text) {
+        std::lock_guard lock(noticeLock);
+        if (notice.empty()) notice = text;
+    });
+    auto told = [&] {
+        std::lock_guard lock(noticeLock);
+        return notice;
+    };
+    struct RestoreNotices {
+        plat::NoticeHandler handler;
+        ~RestoreNotices() { plat::SetNoticeHandler(handler); }
+    } restore{previous};
+
     CoreLoad load;
     ASSERT_GT(load.Count(), 0u);
     std::vector<std::uint32_t> latency;  // frames from the note's period to its first sample
-    int resent = 0;
+    int lostInXruns = 0;
     for (int n = 0; n < kNotes; ++n) {
         bool heard = false;
         for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
@@ -312,17 +337,21 @@ TEST_F(MidiTriggerJackTest, AThousandNotesUnderLoadAreEveryOneHeard) {
             client_->Listen();
             client_->Send({0x90, 62, 100});
             heard = PumpUntil([this] { return client_->Heard() != 0; }, std::chrono::seconds(4));
+            // The program's own word on the note, whatever the server did.
+            ASSERT_EQ(told(), "") << "note " << n << ": the operator was told";
+            ASSERT_EQ(burst->m_bError.load(), 0) << "note " << n << ": the cue failed";
             if (!heard && client_->Xruns() == xruns) break;  // no xrun to blame: lost
-            if (!heard) ++resent;
+            if (!heard) ++lostInXruns;
         }
-        ASSERT_TRUE(heard) << "note " << n << " of " << kNotes << " was not heard within 4 s";
+        ASSERT_TRUE(heard) << "note " << n << " of " << kNotes
+                           << " was not heard within 4 s, and the server reported no xrun";
         ASSERT_TRUE(client_->Sent());
         latency.push_back(std::uint32_t(client_->HeardFrame() - client_->SentFrame()));
     }
     std::sort(latency.begin(), latency.end());
     std::printf("%d notes under load on %zu cores: latency median %u, worst %u frames at "
-                "48 kHz; %d sent again after an xrun\n",
-                kNotes, load.Count(), latency[latency.size() / 2], latency.back(), resent);
+                "48 kHz; %d lost in an xrun and sent again, none lost by the program\n",
+                kNotes, load.Count(), latency[latency.size() / 2], latency.back(), lostInXruns);
 }
 
 }  // namespace
