@@ -281,11 +281,12 @@ TEST_F(MidiTriggerJackTest, ANoteFiresItsCuesTriggerAndAShowControlGoGoesACueByN
 //
 // A note not heard within 4 s is told apart by what the program says of it.
 // A cue that failed (the error mark, a notice to the operator) is the
-// program's loss, and fails at once. A note the program played, not heard
-// while the server reported an xrun, was lost in a period the server
-// skipped (a late period can swallow a sound this short): it is sent again,
-// at most twice. One the program played, not heard and with no xrun, is
-// lost too. Latencies are in the server's frame time.
+// program's loss, and fails at once. A note the program says nothing of, not
+// heard while the server reported an xrun, was lost in a cycle the server
+// did not run the program in (traced, such notes never reached the
+// program's MIDI input; a late period can also swallow a sound this short):
+// it is sent again, at most twice. One not heard with no xrun is lost.
+// Latencies are in the server's frame time.
 TEST_F(MidiTriggerJackTest, AThousandNotesUnderLoadAreEveryOneHeard) {
     constexpr int kNotes = 1000;
     constexpr std::int16_t kBurst = 5000;
