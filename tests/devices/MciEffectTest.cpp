@@ -93,6 +93,18 @@ protected:
                       "close snd", "stop snd", "pause snd", "resume snd");
     }
 
+    // Runs until the interpreter posted the test's window a notice, at most
+    // maxMs: the notices' codes.
+    std::vector<plat::WPARAM> NoticesWithin(int maxMs) {
+        RunUntil(
+            [&] {
+                harness.Pump();
+                return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
+            },
+            maxMs);
+        return owner.Params(plat::mci::MM_MCINOTIFY);
+    }
+
     // Format 0, 480 ticks a quarter at the default 120 beats a minute: a note
     // held for 1000 ms, then the end of the track. The file's path.
     std::string Tune(const std::string& name) {
@@ -541,15 +553,9 @@ TEST_F(MciTest, ALongWaveFileStreamsThroughTheReaderThreadsAndPlaysWhole) {
     std::string answer;
     ASSERT_EQ(plat::mci::SendString("status snd length", &answer, 0), 0u);
     EXPECT_EQ(answer, "8000") << "known from the header";
-    const auto notified = [&] {
-        harness.Pump();
-        return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
-    };
     Readers();
     ASSERT_EQ(plat::mci::SendString("play snd notify", nullptr, owner.GetSafeHwnd()), 0u);
-    ASSERT_TRUE(RunUntil(notified, 10000));
-    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
-              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(NoticesWithin(10000), std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
     EXPECT_EQ(Sounding(RampFrames(A())), Span(0, long(w.Frames())));
     {
         std::lock_guard lock(mutex);
@@ -562,9 +568,7 @@ TEST_F(MciTest, ALongWaveFileStreamsThroughTheReaderThreadsAndPlaysWhole) {
     ASSERT_EQ(
         plat::mci::SendString("play snd from 5000 to 6000 notify", nullptr, owner.GetSafeHwnd()),
         0u);
-    ASSERT_TRUE(RunUntil(notified, 3000));
-    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
-              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(NoticesWithin(3000), std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
     const std::vector<long long> frames = Sounding(RampFrames(A()));
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames, Span(long(Frames(5000)), frames.back() + 1));
@@ -610,14 +614,7 @@ TEST_F(MciTest, AWaveFileThatCannotBePlayedSaysWhy) {
     Readers();
     std::filesystem::remove(gone);
     ASSERT_EQ(plat::mci::SendString("play g from 2000 notify", nullptr, owner.GetSafeHwnd()), 0u);
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            harness.Pump();
-            return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
-        },
-        1000));
-    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
-              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_FAILURE});
+    EXPECT_EQ(NoticesWithin(1000), std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_FAILURE});
     std::string mode;
     ASSERT_EQ(plat::mci::SendString("status g mode", &mode, 0), 0u);
     EXPECT_EQ(mode, "stopped");
@@ -819,14 +816,7 @@ TEST_F(MciTest, ASequencerReadsItsFileOnAReaderThreadAndAPlayWaitsForTheRead) {
     EXPECT_EQ(readOn.rfind("kiv-reader-", 0), 0u) << readOn;
 
     ASSERT_EQ(plat::mci::SendString("play seq notify", nullptr, owner.GetSafeHwnd()), 0u);
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            harness.Pump();
-            return !owner.Params(plat::mci::MM_MCINOTIFY).empty();
-        },
-        2000));
-    EXPECT_EQ(owner.Params(plat::mci::MM_MCINOTIFY),
-              std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(NoticesWithin(2000), std::vector<plat::WPARAM>{plat::mci::MCI_NOTIFY_SUCCESSFUL});
     EXPECT_EQ(SentBytes(*port), (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
 }
 
