@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "engine/core/EffectEngine.h"
-#include "engine/core/LoadedList.h"
 #include "platform/core/Archive.h"
 
 PLAT_IMPLEMENT_SERIAL(CChannel, 1)
@@ -53,14 +52,23 @@ void CChannel::Serialize(plat::Archive& ar) {
     }
 }
 
+namespace {
+
+// A channel's record: its class tag and four 32-bit fields.
+constexpr size_t kChannelRecordBytes = 2 + 4 * 4;
+
+// `count` channels in one block, and the channels' places in it.
+std::unique_ptr<CChannel[]> MakeChannels(size_t count, std::vector<CChannel*>& places) {
+    std::unique_ptr<CChannel[]> block(count > 0 ? new CChannel[count] : nullptr);
+    places.resize(count);
+    for (size_t i = 0; i < count; ++i) places[i] = &block[i];
+    return block;
+}
+
+}  // namespace
+
 CChannelMixer::CChannelMixer(int count) {
-    if (count >= 0) {
-        m_channels.reserve(size_t(count) + 1);
-        for (int i = 0; i <= count; ++i) {
-            m_channels.push_back(new CChannel);
-            m_channels.back()->m_owned = true;
-        }
-    }
+    if (count >= 0) m_block = MakeChannels(size_t(count) + 1, m_channels);
     if (CChannel* first = GetChannel(1)) {
         first->SetAssign(1);
         first->SetGang(1);
@@ -74,8 +82,8 @@ CChannelMixer::~CChannelMixer() {
 }
 
 void CChannelMixer::DeleteChannels() {
-    for (CChannel* channel : m_channels) delete channel;
     m_channels.clear();
+    m_block.reset();
 }
 
 CChannel* CChannelMixer::GetChannel(int channel) const {
@@ -184,9 +192,13 @@ void CChannelMixer::Serialize(plat::Archive& ar) {
         ar.WriteOwnedObjectList(m_channels);
         return;
     }
-    std::vector<CChannel*> adopted =
-        AdoptLoadedList(ar.ReadObjectList<CChannel>(), "channel list");
     // Only a complete record replaces the channels.
-    DeleteChannels();
-    m_channels = std::move(adopted);
+    std::vector<CChannel*> places;
+    std::unique_ptr<CChannel[]> block;
+    ar.ReadOwnedObjectList<CChannel>(kChannelRecordBytes, [&](size_t count) {
+        block = MakeChannels(count, places);
+        return block.get();
+    });
+    m_channels = std::move(places);
+    m_block = std::move(block);
 }

@@ -7,6 +7,7 @@
 // channel numbers above 8 land there in normal mode. In pair mode sixteen
 // mono channels are carried two by two by elements 1 to 8.
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -37,10 +38,6 @@ public:
     void Serialize(plat::Archive& ar) override;
 
 private:
-    friend class CChannelMixer;
-    template <class T>
-    friend std::vector<T*> AdoptLoadedList(const std::vector<T*>& loaded, const char* what);
-
     std::atomic<int> m_assign{0};
     std::atomic<int> m_gang{0};
     std::atomic<int> m_left{0};
@@ -48,7 +45,6 @@ private:
     // The output a playing device effect opened for this channel's group;
     // owned by that effect, never by the mixer.
     std::atomic<void*> m_output{nullptr};
-    bool m_owned = false;  // taken by a mixer; a second taker is a bad back-reference
 };
 
 class CChannelMixer : public plat::Object {
@@ -118,6 +114,9 @@ private:
     Slot Resolve(int channel) const;
     void DeleteChannels();
 
-    std::vector<CChannel*> m_channels;  // owned; element n is channel n
+    // The channels are made in one block (a show holds thousands of mixers);
+    // element n of m_channels is channel n, in the block.
+    std::unique_ptr<CChannel[]> m_block;
+    std::vector<CChannel*> m_channels;
     int m_pairMode = 0;
 };

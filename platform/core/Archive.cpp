@@ -1,5 +1,6 @@
 #include "platform/core/Archive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -355,6 +356,7 @@ Object* Archive::ReadObjectImpl(const ClassInfo* expected, bool* created) {
         if (info->create == nullptr)
             throw ArchiveException(ArchiveException::badClass, name + " cannot be created");
         TakeIndex();
+        ReserveLoadedEntries();
         loaded_.push_back({info, nullptr, schema});
     } else {
         bool isClass;
@@ -372,6 +374,9 @@ Object* Archive::ReadObjectImpl(const ClassInfo* expected, bool* created) {
             throw ArchiveException(ArchiveException::badIndex, Format("index %u", index));
         const Loaded& entry = loaded_[index - 1];
         if (!isClass) {
+            if (entry.heldByList)
+                throw ArchiveException(ArchiveException::badIndex,
+                                       Format("index %u is held by its list alone", index));
             if (entry.object == nullptr)
                 throw ArchiveException(ArchiveException::badIndex,
                                        Format("index %u is a class, not an object", index));
@@ -407,6 +412,81 @@ Object* Archive::ReadObjectImpl(const ClassInfo* expected, bool* created) {
     schema_ = outerSchema;
     *created = true;
     return object.release();
+}
+
+void Archive::ReserveLoadedEntries() {
+    // The index table grows by one entry per object: a large show holds
+    // hundreds of thousands, and growing the table copies it each time. An
+    // object's record takes at least a tag and a field or two.
+    constexpr size_t kBytesPerObject = 16;
+    constexpr size_t kMostReserved = size_t(1) << 20;
+    if (loaded_.capacity() == 0)
+        loaded_.reserve(std::min(BytesLeft() / kBytesPerObject + 1, kMostReserved));
+}
+
+void Archive::ReadOwnedObject(const ClassInfo& expected, Object& object) {
+    CheckMode(load);
+    const WORD tag = ReadLE<uint16_t>();
+    WORD schema = 0;
+    if (tag == kNewClassTag) {
+        schema = ReadLE<uint16_t>();
+        const WORD nameLength = ReadLE<uint16_t>();
+        if (nameLength > BytesLeft())
+            throw ArchiveException(ArchiveException::endOfFile, "class name longer than the data");
+        const std::string_view name(reinterpret_cast<const char*>(memory_->data() + pos_),
+                                    nameLength);
+        pos_ += nameLength;
+        // Resolved as any class record is, so later references to it find the
+        // class that loading by name would.
+        const ClassInfo* info = FindClass(name);
+        if (info == nullptr) throw ArchiveException(ArchiveException::badClass, std::string(name));
+        if (!SameClass(info, &expected))
+            throw ArchiveException(ArchiveException::badClass,
+                                   Format("%s where %s was expected", info->name, expected.name));
+        TakeIndex();
+        ReserveLoadedEntries();
+        loaded_.push_back({info, nullptr, schema});
+    } else {
+        bool isClass;
+        DWORD index;
+        if (tag == kBigIndexTag) {
+            const DWORD big = ReadLE<uint32_t>();
+            isClass = (big & kBigClassBit) != 0;
+            index = big & ~kBigClassBit;
+        } else {
+            isClass = (tag & kClassTagBit) != 0;
+            index = tag & ~kClassTagBit;
+        }
+        if (!isClass)
+            throw ArchiveException(ArchiveException::badIndex,
+                                   index == 0 ? std::string("null element in a list of its own")
+                                              : Format("index %u: an element of a list of its "
+                                                       "own read before",
+                                                       index));
+        if (index == 0 || index > loaded_.size())
+            throw ArchiveException(ArchiveException::badIndex, Format("index %u", index));
+        const Loaded& entry = loaded_[index - 1];
+        if (entry.classInfo == nullptr)
+            throw ArchiveException(ArchiveException::badIndex,
+                                   Format("index %u is an object, not a class", index));
+        if (!SameClass(entry.classInfo, &expected))
+            throw ArchiveException(
+                ArchiveException::badClass,
+                Format("%s where %s was expected", entry.classInfo->name, expected.name));
+        schema = entry.schema;
+    }
+    TakeIndex();
+    loaded_.push_back({nullptr, nullptr, schema, true});
+    const UINT outerSchema = schema_;
+    schema_ = schema;
+    try {
+        object.Serialize(*this);
+    } catch (...) {
+        failed_ = true;
+        schema_ = outerSchema;
+        throw;
+    }
+    schema_ = outerSchema;
 }
 
 std::vector<Object*> Archive::ReadObjectListChecked(bool (*accepts)(const Object*)) {

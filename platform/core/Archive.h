@@ -147,6 +147,18 @@ public:
     // snapshot an allocation and a hash lookup.
     template <class T>
     void WriteOwnedObjectList(const std::vector<T*>& list);
+    // Reads that record into objects the caller makes all at once: make(count)
+    // returns `count` default-made Ts in one block the caller owns, and each
+    // element is read into its place, with no look-up of its class by name and
+    // no allocation of its own. `minBytes` is the least an element's record
+    // takes, so a damaged count is refused before anything is made. Every
+    // element must be a new T: a null, a reference back to an object read
+    // before or another class is a damaged record (badIndex, badClass). The
+    // elements take their indices as new objects do; a later reference back
+    // to one is refused (the list holds it alone). After a throw the archive
+    // refuses further reads and the caller deletes what make gave.
+    template <class T, class Make>
+    void ReadOwnedObjectList(size_t minBytes, Make&& make);
 
     // Schema of the class record of the object whose Serialize is running
     // (the stored one when loading, the class's own when storing); restored
@@ -161,6 +173,7 @@ private:
         const ClassInfo* classInfo;  // set for a class record
         Object* object;              // set for an object
         WORD schema;
+        bool heldByList = false;  // an object read by ReadOwnedObjectList
     };
 
     Archive(Mode mode, const std::string& path);  // file archive with its own buffer
@@ -172,6 +185,10 @@ private:
     Object* ReadObjectImpl(const ClassInfo* expected, bool* created);
     size_t ReadStringLength(bool* wide);
     std::vector<Object*> ReadObjectListChecked(bool (*accepts)(const Object*));
+    // One element of ReadOwnedObjectList: a class record of `expected` (new
+    // or a reference), then the object read into `object`.
+    void ReadOwnedObject(const ClassInfo& expected, Object& object);
+    void ReserveLoadedEntries();
 
     template <class U>
     void WriteLE(U v);
@@ -209,6 +226,18 @@ void Archive::WriteOwnedObjectList(const std::vector<T*>& list) {
             WriteObject(nullptr);
         else
             WriteNewObject(element, false);
+    }
+}
+
+template <class T, class Make>
+void Archive::ReadOwnedObjectList(size_t minBytes, Make&& make) {
+    const size_t count = ReadCount(minBytes);
+    T* objects = make(count);
+    try {
+        for (size_t i = 0; i < count; ++i) ReadOwnedObject(T::classInfo, objects[i]);
+    } catch (...) {
+        failed_ = true;
+        throw;
     }
 }
 

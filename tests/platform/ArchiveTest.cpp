@@ -701,6 +701,136 @@ TEST(ArchiveTest, BadInputThrows) {
     }
 }
 
+// Reads a list of its own into one block of TNotes; the block is returned
+// even when the read throws, so the test holds what was made.
+std::unique_ptr<TNote[]> ReadOwnedNotes(Archive& ar, size_t& count, size_t minBytes = 6) {
+    std::unique_ptr<TNote[]> block;
+    count = 0;
+    try {
+        ar.ReadOwnedObjectList<TNote>(minBytes, [&](size_t n) {
+            count = n;
+            block.reset(new TNote[n]);
+            return block.get();
+        });
+    } catch (...) {
+        block.reset();
+        throw;
+    }
+    return block;
+}
+
+TEST(ArchiveTest, OwnedObjectListReadsInPlaceAndKeepsTheIndices) {
+    // Two lists of their own (the second names the class by reference), then
+    // an object and a link back to it: the link finds it by the index it
+    // took after the lists' elements.
+    TNote a, b, c, after;
+    a.value = 1;
+    b.value = 2;
+    b.text = "two";
+    c.value = 3;
+    TLink link;
+    link.target = &after;
+    link.mark = 5;
+    after.value = 4;
+    Bytes bytes = Store([&](Archive& ar) {
+        ar.WriteOwnedObjectList(std::vector<TNote*>{&a, &b});
+        ar.WriteOwnedObjectList(std::vector<TNote*>{&c});
+        ar.WriteObject(&after);
+        ar.WriteObject(&link);
+    });
+    Archive ar(Archive::load, bytes);
+    size_t count = 0;
+    std::unique_ptr<TNote[]> first = ReadOwnedNotes(ar, count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(first[0].value, 1);
+    EXPECT_EQ(first[1].value, 2);
+    EXPECT_EQ(first[1].text, "two");
+    EXPECT_EQ(first[1].loadedSchema, 2u);
+    std::unique_ptr<TNote[]> second = ReadOwnedNotes(ar, count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(second[0].value, 3);
+    std::unique_ptr<Object> note(ar.ReadObject(&TNote::classInfo));
+    std::unique_ptr<Object> loaded(ar.ReadObject(&TLink::classInfo));
+    auto* back = dynamic_cast<TLink*>(loaded.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->target, note.get());
+    EXPECT_EQ(back->mark, 5);
+    EXPECT_EQ(ar.BytesLeft(), 0u);
+
+    // A stored schema 1 record is read as schema 1.
+    Bytes old = Fixture().W(1).NewClass(1, "TNote").D(9).bytes;
+    Archive oldAr(Archive::load, old);
+    std::unique_ptr<TNote[]> oldNotes = ReadOwnedNotes(oldAr, count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(oldNotes[0].loadedSchema, 1u);
+    EXPECT_EQ(oldNotes[0].value, 9);
+}
+
+TEST(ArchiveTest, OwnedObjectListRefusesWhatItCannotHoldAlone) {
+    const Bytes one = Fixture().W(1).NewClass(2, "TNote").D(7).B(0).bytes;  // class 1, object 2
+    auto then = [&one](const Fixture& more) {
+        Bytes b = one;
+        b.insert(b.end(), more.bytes.begin(), more.bytes.end());
+        return b;
+    };
+    auto readList = [](Archive& ar) {
+        size_t count = 0;
+        ReadOwnedNotes(ar, count);
+    };
+    auto readTwoLists = [&readList](Archive& ar) {
+        readList(ar);
+        readList(ar);
+    };
+    using C = ArchiveException;
+    const BadInput cases[] = {
+        {"null element", Fixture().W(1).W(0).D(0).B(0).bytes, C::badIndex, readList},
+        {"element read before, again",
+         Fixture().W(2).NewClass(2, "TNote").D(7).B(0).W(2).D(0).B(0).bytes, C::badIndex, readList},
+        {"element of another class", Fixture().W(1).NewClass(1, "TLink").W(0).W(0).bytes,
+         C::badClass, readList},
+        {"element of an unknown class", Fixture().W(1).NewClass(1, "TNone").D(0).B(0).bytes,
+         C::badClass, readList},
+        {"class reference to another class",
+         then(Fixture().NewClass(1, "TLink").W(0).W(0).W(1).W(0x8003).D(0).B(0)), C::badClass,
+         [](Archive& ar) {
+             size_t count = 0;
+             ReadOwnedNotes(ar, count);
+             std::unique_ptr<Object> link(ar.ReadObject());
+             ReadOwnedNotes(ar, count);
+         }},
+        {"class reference to an object", then(Fixture().W(1).W(0x8002).D(0).B(0)), C::badIndex,
+         readTwoLists},
+        {"class index never seen", Fixture().W(1).W(0x8009).D(0).B(0).bytes, C::badIndex, readList},
+        {"count beyond the data", Fixture().W(4).NewClass(2, "TNote").D(7).B(0).W(0).bytes,
+         C::badCount, readList},
+        {"element cut short", Fixture().W(2).NewClass(2, "TNote").D(7).B(0).W(0x8001).W(1).bytes,
+         C::endOfFile, readList},
+        {"later reference to an element", then(Fixture().W(2)), C::badIndex,
+         [&readList](Archive& ar) {
+             readList(ar);
+             std::unique_ptr<Object> o(ar.ReadObject());
+         }},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = c.bytes;
+        Archive ar(Archive::load, bytes);
+        std::optional<ArchiveException::Cause> caught;
+        try {
+            c.read(ar);
+        } catch (const ArchiveException& e) {
+            caught = e.cause;
+        }
+        ASSERT_TRUE(caught.has_value()) << "no exception";
+        EXPECT_EQ(*caught, c.cause);
+    }
+    // A failed list leaves the archive refusing further reads.
+    Bytes bytes = Fixture().W(1).W(0).NewClass(2, "TNote").D(7).B(0).bytes;
+    Archive ar(Archive::load, bytes);
+    EXPECT_THROW(readList(ar), ArchiveException);
+    EXPECT_THROW(ar.ReadObject(), ArchiveException);
+}
+
 TEST(ArchiveTest, NothingIsReadAfterAnObjectFailedToLoad) {
     // The box fails on its last field, which leaves a reference to the box
     // (object 2, deleted by now) as the next thing to read.
