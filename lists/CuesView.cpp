@@ -13,10 +13,11 @@
 #include "lists/CuesDoc.h"
 #include "lists/CuesViewModel.h"
 #include "lists/Desktop.h"
-#include "lists/IntegrityNotice.h"
 #include "lists/Hints.h"
-#include "lists/PrintAttributes.h"
+#include "lists/IntegrityNotice.h"
 #include "lists/IntegrityNoticeDlg.h"
+#include "lists/IntegrityProbes.h"
+#include "lists/PrintAttributes.h"
 #include "lists/ProgramServices.h"
 #include "lists/SharedFunctions.h"
 #include "lists/ViewHints.h"
@@ -203,8 +204,8 @@ void CCuesView::OnInitialUpdate() {
     CCuesDoc* doc = GetCuesDoc();
     CProgramServices* program = GetProgramServices();
     if (doc && doc->GetList()->GetCount() > 1 && !(program && program->IsLoadingWorkspace()) &&
-        plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) && !CheckIntegrity())
-        ShowIntegrityFailure();
+        plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1))
+        StartIntegrityCheck();
 }
 
 void CCuesView::LoadSettings() {
@@ -453,6 +454,29 @@ bool CCuesView::CheckIntegrity(std::string* message) {
         WaitCursor wait;
         passed = doc->CheckIntegrity() == plat::TRUE;
     }
+    return ReportIntegrity(passed, message);
+}
+
+void CCuesView::StartIntegrityCheck() {
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc || !doc->GetList()) return;
+    const int run = ++m_nIntegrityRun;
+    m_bCheckingIntegrity = true;
+    RunIntegrityProbes(doc->GetList()->MakeIntegrityProbes(), this,
+                       [this, run](const CEffectList::IntegrityProbes& probes) {
+                           if (run != m_nIntegrityRun) return;  // a later check reports
+                           m_bCheckingIntegrity = false;
+                           CCuesDoc* doc = GetCuesDoc();
+                           if (!doc || !doc->GetList()) return;
+                           doc->RevalidateEffects();
+                           const bool passed = doc->GetList()->IntegrityCheck(probes) == 1;
+                           if (!ReportIntegrity(passed, nullptr)) ShowIntegrityFailure();
+                       });
+}
+
+bool CCuesView::ReportIntegrity(bool passed, std::string* message) {
+    CCuesDoc* doc = GetCuesDoc();
+    if (!doc) return passed;
     const std::string title = doc->GetTitle();
     std::string text;
     if (passed) {

@@ -158,6 +158,11 @@ public:
     // Show integrity: checks every cue, refreshes the views and reports in
     // pane 0; true when the show passed. `message` receives the report.
     bool CheckIntegrity(std::string* message = nullptr);
+    // The same check at open, with the wave files read on a pooled thread:
+    // the rows' marks, the report in pane 0 and the notice of a failure
+    // follow once the files are read. A check started later replaces it.
+    void StartIntegrityCheck();
+    bool IsCheckingIntegrity() const { return m_bCheckingIntegrity; }
     // The modeless "Integrity Check Failure" notice, replacing an open one.
     void ShowIntegrityFailure();
 
@@ -199,10 +204,14 @@ private:
     void CurrentCueChanged();
     void SetColumnShown(int column, int mode, const char* setting);
     plat::StatusBar* StatusBar() const;
+    // The end of an integrity check: the views, pane 0 and `message`.
+    bool ReportIntegrity(bool passed, std::string* message);
 
     CCuesViewModel* m_pCuesModel = nullptr;
     CListPrinting m_printing;
     QPointer<CIntegrityNoticeDlg> m_pIntegrityNotice;
+    int m_nIntegrityRun = 0;  // the check whose result is awaited
+    bool m_bCheckingIntegrity = false;
     std::array<bool, COLUMN_COUNT> m_bShown{true, false, false, false, true};
     std::array<int, COLUMN_COUNT> m_nWidths{-1, -1, -1, -1, -1};
     std::array<plat::COLORREF, COLUMN_COUNT> m_colors{};

@@ -19,16 +19,17 @@
 #include "engine/core/EffectTypes.h"
 #include "lists/DeleteDlg.h"
 #include "lists/Desktop.h"
-#include "lists/IntegrityNotice.h"
 #include "lists/EffectDragData.h"
 #include "lists/EffectPtrArray.h"
 #include "lists/EffectsDoc.h"
 #include "lists/EffectsFrm.h"
 #include "lists/EffectsViewModel.h"
-#include "lists/PatchSheets.h"
 #include "lists/Hints.h"
-#include "lists/PrintAttributes.h"
+#include "lists/IntegrityNotice.h"
 #include "lists/IntegrityNoticeDlg.h"
+#include "lists/IntegrityProbes.h"
+#include "lists/PatchSheets.h"
+#include "lists/PrintAttributes.h"
 #include "lists/ProgramServices.h"
 #include "lists/RemovalQuestion.h"
 #include "lists/SharedFunctions.h"
@@ -148,8 +149,8 @@ void CEffectsView::OnInitialUpdate() {
     CProgramServices* program = GetProgramServices();
     bool loadingWorkspace = program && program->IsLoadingWorkspace();
     if (list && list->GetCount() > 1 && !loadingWorkspace &&
-        plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1) && !CheckIntegrity())
-        ShowIntegrityFailure();
+        plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1))
+        StartIntegrityCheck();
 }
 
 void CEffectsView::LoadSettings() {
@@ -700,6 +701,31 @@ bool CEffectsView::CheckIntegrity(std::string* message) {
         WaitCursor wait;
         passed = doc->CheckIntegrity() == plat::TRUE;
     }
+    return ReportIntegrity(passed, message);
+}
+
+void CEffectsView::StartIntegrityCheck() {
+    CEffectList* list = List();
+    if (!list) return;
+    const int run = ++m_nIntegrityRun;
+    m_bCheckingIntegrity = true;
+    RunIntegrityProbes(list->MakeIntegrityProbes(), this,
+                       [this, run](const CEffectList::IntegrityProbes& probes) {
+                           if (run != m_nIntegrityRun) return;  // a later check reports
+                           m_bCheckingIntegrity = false;
+                           CEffectsDoc* doc = GetDocument();
+                           CEffectList* list = List();
+                           if (!doc || !list) return;
+                           doc->RevalidateEffects();
+                           const bool passed = list->IntegrityCheck(probes) == 1;
+                           if (!ReportIntegrity(passed, nullptr)) ShowIntegrityFailure();
+                       });
+}
+
+bool CEffectsView::ReportIntegrity(bool passed, std::string* message) {
+    CEffectsDoc* doc = GetDocument();
+    CEffectList* list = List();
+    if (!doc || !list) return passed;
     std::string title = doc->GetTitle();
     std::string text;
     if (passed) {
@@ -719,8 +745,8 @@ void CEffectsView::ShowIntegrityFailure() {
     if (m_pIntegrityNotice) delete m_pIntegrityNotice.data();
     CEffectsDoc* doc = GetDocument();
     std::string title = doc ? doc->GetTitle() : std::string();
-    m_pIntegrityNotice = new CIntegrityNoticeDlg(
-        "Integrity Check Failure", IntegrityFailureText(title, List(), false), this);
+    m_pIntegrityNotice = new CIntegrityNoticeDlg("Integrity Check Failure",
+                                                 IntegrityFailureText(title, List(), false), this);
 }
 
 // ---------------------------------------------------------------------------

@@ -112,6 +112,10 @@ public:
     void SortByDescription();
     // Checks every effect; the result's text goes to pane 0. True when passed.
     bool CheckIntegrity(std::string* message = nullptr);
+    // The same check at open, with the wave files read on a pooled thread
+    // (see CCuesView::StartIntegrityCheck).
+    void StartIntegrityCheck();
+    bool IsCheckingIntegrity() const { return m_bCheckingIntegrity; }
     void ShowIntegrityFailure();
 
     // Printing: Print (with the print dialog and its Options), Print Direct
@@ -162,6 +166,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
+    // The end of an integrity check: the rows, pane 0 and `message`.
+    bool ReportIntegrity(bool passed, std::string* message);
     void AddCommands();
     CEffectList* List() const;
     CEffectsFrm* Frame() const;
@@ -179,6 +185,8 @@ private:
     CEffectsViewModel* m_pRowsModel = nullptr;
     CListPrinting m_printing;
     QPointer<CIntegrityNoticeDlg> m_pIntegrityNotice;
+    int m_nIntegrityRun = 0;  // the check whose result is awaited
+    bool m_bCheckingIntegrity = false;
     bool m_bDragging = false;
     uint64_t m_lastStatusTime = 0;
     std::vector<int> m_columnWidths{-1, -1};

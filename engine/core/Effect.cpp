@@ -168,6 +168,14 @@ int CEffect::IntegrityCheck() {
     return 1;
 }
 
+std::unique_ptr<CIntegrityProbe> CEffect::MakeIntegrityProbe() {
+    return nullptr;
+}
+
+int CEffect::IntegrityCheckWith(const CIntegrityProbe&) {
+    return IntegrityCheck();
+}
+
 std::string CEffect::GetDescription() const {
     return m_strDescription;
 }

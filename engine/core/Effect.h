@@ -17,6 +17,16 @@
 
 class CEffectList;
 
+// What an effect's integrity check reads from files, read away from the
+// user-interface thread: a show opening checks thousands of cues. Made by the
+// effect on the user-interface thread, run on any thread (it touches no
+// effect and no setting), then handed back to the effect's IntegrityCheckWith.
+class CIntegrityProbe {
+public:
+    virtual ~CIntegrityProbe() = default;
+    virtual void Run() = 0;
+};
+
 class CEffect {
 public:
     // notifyWindow: the document's message window (0 when none yet).
@@ -65,6 +75,13 @@ public:
     virtual void ResolveTargetAfterLoad(CEffectList* list);
     // The action of a trigger effect; 0 for every other type.
     virtual int GetTriggerAction() const;
+    // The file reading part of IntegrityCheck as a probe; nullptr for an
+    // effect whose check reads no file.
+    virtual std::unique_ptr<CIntegrityProbe> MakeIntegrityProbe();
+    // IntegrityCheck with what `probe` (made by this effect, run since) read:
+    // the same result and marks. A probe that no longer fits the effect (its
+    // file was changed meanwhile) is left aside and the effect reads again.
+    virtual int IntegrityCheckWith(const CIntegrityProbe& probe);
 
     void AdjustTime();
     // Where a scrub by `mode` (relative, percent of the length, absolute)

@@ -490,6 +490,27 @@ int CEffectList::IntegrityCheck() {
     return result;
 }
 
+CEffectList::IntegrityProbes CEffectList::MakeIntegrityProbes() {
+    IntegrityProbes probes;
+    for (CEffect* e : m_effects)
+        if (std::unique_ptr<CIntegrityProbe> probe = e->MakeIntegrityProbe())
+            probes.emplace(e, std::move(probe));
+    return probes;
+}
+
+int CEffectList::IntegrityCheck(const IntegrityProbes& probes) {
+    int result = 1;
+    for (CEffect* e : m_effects) {
+        // An effect added since, or deleted and another made in its place,
+        // is judged by its own look (a probe of another file is left aside).
+        const auto found = probes.find(e);
+        const int checked =
+            found != probes.end() ? e->IntegrityCheckWith(*found->second) : e->IntegrityCheck();
+        if (checked != 1) result = 0;
+    }
+    return result;
+}
+
 int CEffectList::Attributes(CEffectEngine* engine) { return OpenListMixerSheet(engine, this); }
 
 int CEffectList::Attributes(int index) {

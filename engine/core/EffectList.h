@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Effect.h"
@@ -68,6 +69,13 @@ public:
     void RefreshDescriptions();
     int AdjustVolume();
     int IntegrityCheck();
+    // The same check in two steps, for one whose files are read on another
+    // thread: the probes of the effects whose check reads files (made here,
+    // on the user-interface thread), then, once they have run, the check of
+    // every effect the list holds by then: with its probe when it has one.
+    using IntegrityProbes = std::unordered_map<const CEffect*, std::unique_ptr<CIntegrityProbe>>;
+    IntegrityProbes MakeIntegrityProbes();
+    int IntegrityCheck(const IntegrityProbes& probes);
     int Attributes(int index);
     // The list's mixer sheet (groups and list triggers); 1 after OK.
     int Attributes(CEffectEngine* engine);

@@ -696,6 +696,52 @@ void CDSWaveEffect::AdjustVolume(CChannelMixer& levels) {
 // ---------------------------------------------------------------------------
 // File information
 
+// What a look at a wave file's header finds.
+struct CDSWaveEffect::WaveHeader {
+    bool playable = false;  // a PCM wave file with sound data
+    plat::audio::WaveFormat format{};
+    plat::DWORD dataBytes = 0;
+};
+
+namespace {
+
+// Reads no setting: it runs on a pooled thread for the integrity check.
+CDSWaveEffect::WaveHeader ReadWaveHeader(const std::string& resolvedPath) {
+    CDSWaveEffect::WaveHeader header;
+    plat::RiffFile* file = nullptr;
+    plat::audio::WaveFormat* format = nullptr;
+    plat::ChunkInfo fileChunk, dataChunk;
+    // The header and the chunk sizes are all that is read: a small buffer,
+    // not the player's (allocated and cleared for each of a show's cues).
+    constexpr size_t kHeaderBufferBytes = 4096;
+    if (OpenResolvedWaveFile(resolvedPath, file, format, fileChunk, kHeaderBufferBytes) != WAVE_OK)
+        return header;
+    if (FindWaveData(file, dataChunk, fileChunk) == 0 &&
+        format->formatTag == plat::audio::WaveFormat::kPcm && format->blockAlign != 0 &&
+        format->samplesPerSec != 0) {
+        header.playable = true;
+        header.format = *format;
+        header.dataBytes = dataChunk.size;
+    }
+    CloseWaveFile(file, format);
+    return header;
+}
+
+// The header look of the integrity check, for the file the cue named when
+// the probe was made.
+class CWaveHeaderProbe : public CIntegrityProbe {
+public:
+    explicit CWaveHeaderProbe(const std::string& path)
+        : filePath(path), resolvedPath(ResolveWavePath(path)) {}
+    void Run() override { header = ReadWaveHeader(resolvedPath); }
+
+    const std::string filePath;
+    const std::string resolvedPath;
+    CDSWaveEffect::WaveHeader header;
+};
+
+}  // namespace
+
 int CDSWaveEffect::ReadFileInfo() {
     int bits, rate, channels, length, duration;
     int result = GetFileInfo(m_strFilePath, bits, rate, channels, length, duration);
@@ -705,41 +751,50 @@ int CDSWaveEffect::ReadFileInfo() {
 
 int CDSWaveEffect::GetFileInfo(const std::string& path, int& bits, int& rate, int& channels,
                                int& length, int& fileDuration) {
-    bits = rate = channels = length = fileDuration = 0;
     LoadWaveSettings();
-    plat::RiffFile* file = nullptr;
-    plat::audio::WaveFormat* format = nullptr;
-    plat::ChunkInfo fileChunk, dataChunk;
-    // The header and the chunk sizes are all that is read: a small buffer,
-    // not the player's (allocated and cleared for each of a show's cues).
-    constexpr size_t kHeaderBufferBytes = 4096;
-    if (OpenWaveFile(path, file, format, fileChunk, kHeaderBufferBytes) != WAVE_OK) return 0;
-    int result = 0;
-    if (FindWaveData(file, dataChunk, fileChunk) == 0 &&
-        format->formatTag == plat::audio::WaveFormat::kPcm && format->blockAlign != 0 &&
-        format->samplesPerSec != 0) {
-        {
-            plat::ScopedLock guard(m_lock);
-            m_waveFormat = *format;
-        }
-        const double frames = double(dataChunk.size / format->blockAlign);
-        const long long duration = static_cast<long long>(frames * 1000.0 / format->samplesPerSec);
-        const long long loops = std::max(1, m_nPlayCount);
-        long long total = m_segments.GetTotalLength() * loops;
-        if (total == 0) total = duration * loops;
-        bits = format->bitsPerSample;
-        rate = static_cast<int>(format->samplesPerSec);
-        channels = format->channels;
-        length = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
-        fileDuration = static_cast<int>(std::min<long long>(duration, INT_MAX));
-        result = 1;
+    return TakeFileInfo(ReadWaveHeader(ResolveWavePath(path)), bits, rate, channels, length,
+                        fileDuration);
+}
+
+int CDSWaveEffect::TakeFileInfo(const WaveHeader& header, int& bits, int& rate, int& channels,
+                                int& length, int& fileDuration) {
+    bits = rate = channels = length = fileDuration = 0;
+    if (!header.playable) return 0;
+    const plat::audio::WaveFormat& format = header.format;
+    {
+        plat::ScopedLock guard(m_lock);
+        m_waveFormat = format;
     }
-    CloseWaveFile(file, format);
-    return result;
+    const double frames = double(header.dataBytes / format.blockAlign);
+    const long long duration = static_cast<long long>(frames * 1000.0 / format.samplesPerSec);
+    const long long loops = std::max(1, m_nPlayCount);
+    long long total = m_segments.GetTotalLength() * loops;
+    if (total == 0) total = duration * loops;
+    bits = format.bitsPerSample;
+    rate = static_cast<int>(format.samplesPerSec);
+    channels = format.channels;
+    length = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+    fileDuration = static_cast<int>(std::min<long long>(duration, INT_MAX));
+    return 1;
 }
 
 int CDSWaveEffect::IntegrityCheck() {
     int result = ReadFileInfo();
+    m_bError = result != 1 ? 1 : 0;
+    return result;
+}
+
+std::unique_ptr<CIntegrityProbe> CDSWaveEffect::MakeIntegrityProbe() {
+    LoadWaveSettings();
+    return std::make_unique<CWaveHeaderProbe>(m_strFilePath);
+}
+
+int CDSWaveEffect::IntegrityCheckWith(const CIntegrityProbe& probe) {
+    const auto* look = dynamic_cast<const CWaveHeaderProbe*>(&probe);
+    if (look == nullptr || look->filePath != m_strFilePath) return IntegrityCheck();
+    int bits, rate, channels, length, duration;
+    const int result = TakeFileInfo(look->header, bits, rate, channels, length, duration);
+    if (result == 1) m_nLength = length;
     m_bError = result != 1 ? 1 : 0;
     return result;
 }

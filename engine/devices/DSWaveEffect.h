@@ -79,6 +79,9 @@ public:
     void AdjustVolume(CChannelMixer& levels) override;
     // Reads the file's format and length; 0 (and the error flag) when it cannot play.
     int IntegrityCheck() override;
+    // The header look of IntegrityCheck, made to run on another thread.
+    std::unique_ptr<CIntegrityProbe> MakeIntegrityProbe() override;
+    int IntegrityCheckWith(const CIntegrityProbe& probe) override;
     int HasDuration() const override;
     std::unique_ptr<CEffect> Clone() const override;
 
@@ -88,6 +91,7 @@ public:
     // success; 0 with bits, rate, channels and length 0 otherwise.
     int GetFileInfo(const std::string& path, int& bits, int& rate, int& channels, int& length,
                     int& fileDuration);
+    struct WaveHeader;
 
     // What the stream is doing, for the views and the tests.
     bool IsSilenceMode() const;
@@ -139,6 +143,9 @@ private:
     void PostDone(bool readError);
     bool AnyGroupDevice() const;
     int ReadFileInfo();
+    // GetFileInfo's results from a header already read.
+    int TakeFileInfo(const WaveHeader& header, int& bits, int& rate, int& channels, int& length,
+                     int& fileDuration);
 
     static void RefillCallback(int code, int milliseconds, void* owner);
     static void ReadyCallback(int code, int milliseconds, void* owner);

@@ -148,10 +148,16 @@ std::string ResolveWavePath(const std::string& path) {
 WaveFileError OpenWaveFile(const std::string& path, plat::RiffFile*& file,
                            plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk,
                            size_t bufferBytes) {
+    if (bufferBytes == 0) bufferBytes = static_cast<size_t>(g_bufferKb.load()) * 1024;
+    return OpenResolvedWaveFile(ResolveWavePath(path), file, format, riffChunk, bufferBytes);
+}
+
+WaveFileError OpenResolvedWaveFile(const std::string& resolvedPath, plat::RiffFile*& file,
+                                   plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk,
+                                   size_t bufferBytes) {
     file = nullptr;
     format = nullptr;
-    if (bufferBytes == 0) bufferBytes = static_cast<size_t>(g_bufferKb.load()) * 1024;
-    std::unique_ptr<plat::RiffFile> riff = plat::RiffFile::Open(ResolveWavePath(path), bufferBytes);
+    std::unique_ptr<plat::RiffFile> riff = plat::RiffFile::Open(resolvedPath, bufferBytes);
     if (!riff) return WAVE_ERR_CANNOT_OPEN;
 
     if (plat::UINT rc = riff->Descend(riffChunk, nullptr, 0); rc != plat::RIFF_OK)

@@ -13,10 +13,10 @@ enum WaveFileError : plat::UINT {
     WAVE_OK = 0,
     WAVE_ERR_NO_MEMORY = 0xE000,
     WAVE_ERR_CANNOT_OPEN = 0xE100,
-    WAVE_ERR_NOT_WAVE = 0xE101,     // no RIFF "WAVE" form, or a "fmt " chunk under 16 bytes
-    WAVE_ERR_CANNOT_READ = 0xE102,  // the format cannot be read, is not PCM or is inconsistent
-    WAVE_ERR_BAD_RATE = 0xE103,     // a sample rate no device plays (outside 1000..384000 Hz)
-    WAVE_ERR_BAD_CHANNELS = 0xE104, // more channels than a device takes (8)
+    WAVE_ERR_NOT_WAVE = 0xE101,      // no RIFF "WAVE" form, or a "fmt " chunk under 16 bytes
+    WAVE_ERR_CANNOT_READ = 0xE102,   // the format cannot be read, is not PCM or is inconsistent
+    WAVE_ERR_BAD_RATE = 0xE103,      // a sample rate no device plays (outside 1000..384000 Hz)
+    WAVE_ERR_BAD_CHANNELS = 0xE104,  // more channels than a device takes (8)
 };
 
 // Why a wave file was refused, as a sentence for the log and the operator.
@@ -45,6 +45,12 @@ std::string ResolveWavePath(const std::string& path);
 WaveFileError OpenWaveFile(const std::string& path, plat::RiffFile*& file,
                            plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk,
                            size_t bufferBytes = 0);
+// The same for a path ResolveWavePath gave and a buffer size given: it reads
+// no setting, so it may run where the settings may be gone (a pooled thread
+// at the program's end).
+WaveFileError OpenResolvedWaveFile(const std::string& resolvedPath, plat::RiffFile*& file,
+                                   plat::audio::WaveFormat*& format, plat::ChunkInfo& riffChunk,
+                                   size_t bufferBytes);
 
 // Moves to the first sound byte and fills dataChunk, whose size is the count of
 // sound bytes really in the file. 0 when found, -1 when not. Calling it again rewinds.

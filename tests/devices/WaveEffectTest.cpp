@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WaveCueFixture.h"
@@ -380,6 +381,19 @@ TEST_P(WaveBadFileTest, SetsTheErrorFlagOnIntegrityCheckAndCue) {
     EXPECT_EQ(bits + rate + channels + length, 0);
 }
 
+// The integrity check's header look run on another thread marks the cue as
+// the check itself does.
+TEST_P(WaveBadFileTest, TheHeaderLookOnAnotherThreadMarksTheCueAsTheCheckDoes) {
+    const std::string path = harness.TempPath("bad.wav");
+    GetParam().write(path);
+    CDSWaveEffect* wave = AddWave(path);
+    std::unique_ptr<CIntegrityProbe> probe = wave->MakeIntegrityProbe();
+    ASSERT_NE(probe, nullptr);
+    std::thread([&probe] { probe->Run(); }).join();
+    EXPECT_EQ(wave->IntegrityCheckWith(*probe), 0);
+    EXPECT_EQ(wave->m_bError.load(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, WaveBadFileTest,
     ::testing::Values(BadFileCase{"Missing", [](const std::string&) {}},
@@ -401,6 +415,43 @@ INSTANTIATE_TEST_SUITE_P(
                                       WriteWave(p, w);
                                   }}),
     [](const auto& info) { return info.param.name; });
+
+// The header look of the integrity check, made on one thread and run on
+// another: the same format, length and mark as the check, for the file the
+// cue names when the look is taken back; a look at another file is left
+// aside and the cue's own file is read.
+TEST_F(WaveCueTest, TheHeaderLookGivesWhatTheCheckGivesForTheFileNamedWhenItIsTaken) {
+    const std::string good =
+        File("look.wav", MakeWave(
+                             Frames(2520), [](size_t, int) { return 1; }, 1, 8));
+    const std::string gone = harness.TempPath("gone.wav");
+    struct Case {
+        const char* what;
+        std::string atLook;  // the file when the look is made
+        std::string atTake;  // the file when it is taken back
+        int result;
+    };
+    const Case cases[] = {{"good file", good, good, 1},
+                          {"missing file", gone, gone, 0},
+                          {"changed to a missing file", good, gone, 0},
+                          {"changed to a good file", gone, good, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDSWaveEffect* wave = AddWave(c.atLook, {1}, 2);
+        wave->m_nLength = 0;
+        wave->m_bError = 1 - c.result;
+        std::unique_ptr<CIntegrityProbe> probe = wave->MakeIntegrityProbe();
+        ASSERT_NE(probe, nullptr);
+        std::thread([&probe] { probe->Run(); }).join();
+        wave->m_strFilePath = c.atTake;
+        EXPECT_EQ(wave->IntegrityCheckWith(*probe), c.result);
+        EXPECT_EQ(wave->m_bError.load(), 1 - c.result);
+        EXPECT_EQ(wave->GetLength(), c.result == 1 ? 2 * 2520 : 0);
+        if (c.result == 1) {
+            EXPECT_EQ(wave->GetChannelCount(), 1);
+        }
+    }
+}
 
 TEST_F(WaveCueTest, FileInfoGivesTheFormatAndTheLengths) {
     const std::string path =

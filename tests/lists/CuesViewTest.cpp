@@ -1,7 +1,11 @@
+#include <QApplication>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <filesystem>
 #include <set>
 
 #include "CuesViewFixture.h"
+#include "lists/IntegrityNoticeDlg.h"
 #include "platform/core/Archive.h"
 #include "platform/core/MessageBox.h"
 #include "support/ScriptedAnswers.h"
@@ -386,6 +390,13 @@ protected:
         ASSERT_NE(wave, nullptr);
         wave->m_strFilePath = harness.TempPath("gone.wav");
     }
+    // The check at open reads the files on a pooled thread; its answer comes
+    // through the event queue.
+    void WaitForIntegrityCheck() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        ProcessEvents();
+        ASSERT_FALSE(view->IsCheckingIntegrity());
+    }
     kivtest::ScriptedMessageBoxes boxes;
 };
 
@@ -393,6 +404,7 @@ TEST_F(CuesViewIntegrity, OpeningAShowChecksItAndReportsAFailure) {
     AddMissingWave();
     doc->SetTitle("Show.kiv");
     Open();
+    WaitForIntegrityCheck();
     EXPECT_EQ(PaneText(0).rfind("Show.kiv has FAILED show integrity.", 0), 0u) << PaneText(0);
     EXPECT_EQ(doc->GetList()->GetEffect(0)->m_bError, 1);
     EXPECT_EQ(view->GetRowsModel()->index(0, 0).data(Model::ImageRole).toInt(), Model::IMAGE_ERROR);
@@ -406,6 +418,77 @@ TEST_F(CuesViewIntegrity, OpeningAShowChecksItAndReportsAFailure) {
     EXPECT_NE(text.find("\nCue 1: "), std::string::npos) << text;
     EXPECT_NE(text.find("Locate Files... in the Cues menu"), std::string::npos) << text;
     EXPECT_EQ(text.find("Main menu"), std::string::npos) << text;
+}
+
+// The files are read away from the user-interface thread, and the list may
+// change before their answer is taken: each row is judged as it is then.
+TEST_F(CuesViewIntegrity, TheCheckAtOpenMarksTheRowsAsTheyAreWhenItsFilesHaveBeenRead) {
+#ifndef KIV_DEMO_SHOW
+    GTEST_SKIP() << "built without the demo show's wave files";
+#else
+    const std::string good =
+        (std::filesystem::path(KIV_DEMO_SHOW).parent_path() / "Tone 440 Hz.wav").string();
+    ASSERT_TRUE(std::filesystem::exists(good)) << good;
+    const std::string gone = harness.TempPath("gone.wav");
+    struct Row {
+        const char* number;
+        std::string fileAtOpen;
+        std::string fileLater;  // the file named once the check has begun
+        int error;              // the row's mark once the answer is in
+    };
+    // The first row is the current cue, which the view cues: with no sound
+    // device here that marks it whatever its file, so it names none.
+    const Row rows[] = {{"1", gone, gone, 1},
+                        {"2", good, good, 0},
+                        {"3", good, gone, 1},
+                        {"4", gone, good, 0},
+                        {"5", gone, "", -1}};  // removed meanwhile
+    std::vector<CEffect*> waves;
+    for (const Row& r : rows) {
+        CEffect* wave = AddRow(EFFECT_WAVE, r.number);
+        ASSERT_NE(wave, nullptr);
+        wave->m_strFilePath = r.fileAtOpen;
+        waves.push_back(wave);
+    }
+    doc->SetTitle("Show.kiv");
+    doc->AddView(view);
+    view->OnInitialUpdate();
+    EXPECT_TRUE(view->IsCheckingIntegrity());
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].fileLater.empty())
+            ASSERT_EQ(doc->GetList()->RemoveEffect(waves[i]), 1);
+        else
+            waves[i]->m_strFilePath = rows[i].fileLater;
+    }
+    CEffect* added = AddRow(EFFECT_WAVE, "6");  // after the check began
+    ASSERT_NE(added, nullptr);
+    added->m_strFilePath = gone;
+    frame->show();
+    WaitForIntegrityCheck();
+
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].error < 0) continue;
+        SCOPED_TRACE(rows[i].number);
+        EXPECT_EQ(waves[i]->m_bError.load(), rows[i].error);
+        const int row = doc->GetList()->GetIndex(waves[i]);
+        EXPECT_EQ(view->GetRowsModel()->index(row, 0).data(Model::ImageRole).toInt() ==
+                      Model::IMAGE_ERROR,
+                  rows[i].error == 1);
+    }
+    EXPECT_GT(waves[1]->GetLength(), 0);
+    EXPECT_EQ(added->m_bError.load(), 1);
+    EXPECT_EQ(PaneText(0).rfind("Show.kiv has FAILED show integrity.", 0), 0u) << PaneText(0);
+    // The notice names the marked rows.
+    std::vector<std::string> notices;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* notice = dynamic_cast<CIntegrityNoticeDlg*>(w); notice && notice->isVisible())
+            notices.push_back(notice->GetText());
+    ASSERT_EQ(notices.size(), 1u);
+    for (const char* marked : {"\nCue 1: ", "\nCue 3: ", "\nCue 6: "})
+        EXPECT_NE(notices[0].find(marked), std::string::npos) << marked << notices[0];
+    for (const char* clean : {"\nCue 2: ", "\nCue 4: "})
+        EXPECT_EQ(notices[0].find(clean), std::string::npos) << clean << notices[0];
+#endif
 }
 
 TEST_F(CuesViewIntegrity, NoCheckForAnEmptyListOrWhenTurnedOff) {
