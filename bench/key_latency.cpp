@@ -3,13 +3,16 @@
 // process whose show GOes its list on that key (a list trigger stored in the
 // show); a JACK client of our own records the program's output and notes when
 // the first non-zero sample reaches it. A bare libjack client (this program
-// run with --bare: one JACK output that sounds on the key) takes the key
-// presses of the program's own window as well (X gives a window's key presses
-// to every client that asks for them), so every press reaches both at the
-// same moment and both sound into the same capture, each on its own port:
-// each trial compares the two under the very same load. The presses are
-// spread evenly over the phases of the server's period. The difference is
-// what the program adds. 41 trials (after warm-up presses) at 256 frames a
+// run with --bare: one X window and one JACK output that sounds on the key)
+// runs beside it on the same server and display, and the trials alternate
+// between the two (the keyboard handed to each in turn, the order swapped
+// every pair), so both meet the same load; each pair is pressed at its own
+// phase of the server's period, the phases spread evenly over it, so the
+// period's own spread does not blur the comparison. The difference is what
+// the program adds. (One press for both, the bare client taking the
+// program window's presses too, does not compare fairly: the X server hands
+// that second client the event the better part of a millisecond after the
+// window's owner.) 41 trials each (after warm-up presses) at 256 frames a
 // period and at 64 (each on a private dummy server started here, unless the
 // server JACK_DEFAULT_SERVER names already runs at that period). Goal: median
 // within 0.5 ms of the bare client.
@@ -28,9 +31,8 @@
 //
 // With --console the program opens the show in a workspace that shows its
 // command interface console, which gets the keys; each trial types "GO" there
-// and times Enter, the console's GO, to the first sound; the bare client
-// sounds on Enter. Goal: median within one period plus 1 ms of the bare
-// client.
+// and times Enter, the console's GO, to the first sound. Goal: median within
+// one period plus 1 ms of the bare client's key.
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -86,14 +88,18 @@ using kivbench::Stop;
 
 // ------------------------------------------------------------- the bare client
 
-// Listens to the key presses of the program's window `window` (X lets any
-// number of clients take a window's key presses) and sounds on one JACK
-// output for kSoundSeconds from the cycle after `keysym` goes down: the same
-// press reaches it and the program at the same moment.
-int RunBareClient(Window window, KeySym keysym) {
+// One window that takes the keys and one JACK output that sounds for
+// kSoundSeconds from the cycle after the space bar goes down.
+int RunBareClient() {
     ::Display* x = XOpenDisplay(nullptr);
     if (x == nullptr) return 1;
+    const int screen = DefaultScreen(x);
+    Window window =
+        XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, unsigned(DisplayWidth(x, screen)),
+                            unsigned(DisplayHeight(x, screen)), 0, 0, 0);
+    XStoreName(x, window, kBareClient);
     XSelectInput(x, window, KeyPressMask);
+    XMapWindow(x, window);
     XFlush(x);
 
     struct State {
@@ -117,11 +123,11 @@ int RunBareClient(Window window, KeySym keysym) {
         &state);
     if (state.port == nullptr || jack_activate(client) != 0) return 1;
     const long frames = long(kSoundSeconds * jack_get_sample_rate(client));
-    const KeyCode key = XKeysymToKeycode(x, keysym);
+    const KeyCode space = XKeysymToKeycode(x, XK_space);
     for (;;) {
         XEvent event;
         XNextEvent(x, &event);
-        if (event.type == KeyPress && event.xkey.keycode == key) state.left.store(frames);
+        if (event.type == KeyPress && event.xkey.keycode == space) state.left.store(frames);
     }
 }
 
@@ -179,7 +185,7 @@ bool WriteShow(const std::string& show, const std::string& wave) {
 // ------------------------------------------------------------- the capture
 
 // One input port for each client under test. Stamps the first non-zero
-// sample on each port after Arm(), in the cycle that carries it.
+// sample on the armed port after Arm(), in the cycle that carries it.
 class Capture {
 public:
     static constexpr int kPorts = 2;
@@ -218,29 +224,24 @@ public:
         if (ports != nullptr) jack_free(ports);
         return connected;
     }
-    void Arm() {
+    void Arm(int port) {
+        heard_.store(false);
         xrunsAtArm_ = xruns_.load();
-        for (Port& p : results_) p.heard.store(false);
-        armed_.store(true);
+        silent_[port].store(false);
+        armedPort_.store(port);
     }
-    bool Heard(int port) const { return results_[port].heard.load(); }
-    // Of the sound heard on `port` since Arm(): JACK microseconds.
-    double FrameTimeUs(int port) const { return double(results_[port].frameTime.load()); }
-    double ArrivalUs(int port) const { return double(results_[port].arrival.load()); }
+    bool Heard() const { return heard_.load(); }
+    // Of the sound heard since Arm(): JACK microseconds.
+    double FrameTimeUs() const { return double(frameTime_.load()); }
+    double ArrivalUs() const { return double(arrival_.load()); }
     // The server reported an xrun since Arm().
     bool Disturbed() const { return xruns_.load() != xrunsAtArm_; }
     // The frame time of the cycle that ran last.
     jack_time_t CycleStart() const { return cycleStart_.load(); }
-    // A whole period of silence came on every port since its last sound.
-    bool Silent() const { return silent_.load(); }
+    // A whole period of silence came on `port` since its last sound.
+    bool Silent(int port) const { return silent_[port].load(); }
 
 private:
-    struct Port {
-        std::atomic<bool> heard{false};
-        std::atomic<jack_time_t> frameTime{0};
-        std::atomic<jack_time_t> arrival{0};
-    };
-
     void Close() {
         if (client_ != nullptr) jack_client_close(client_);
         client_ = nullptr;
@@ -251,31 +252,30 @@ private:
         const jack_time_t now = jack_get_time();
         const jack_nframes_t start = jack_last_frame_time(c->client_);
         c->cycleStart_.store(jack_frames_to_time(c->client_, start));
-        bool silent = true;
         for (int p = 0; p < kPorts; ++p) {
             const auto* in = static_cast<const float*>(jack_port_get_buffer(c->ports_[p], n));
             jack_nframes_t first = n;
             for (jack_nframes_t i = 0; i < n && first == n; ++i)
                 if (std::fabs(in[i]) >= 1e-4f) first = i;
-            if (first == n) continue;
-            silent = false;
-            Port& result = c->results_[p];
-            if (!c->armed_.load() || result.heard.load()) continue;
+            c->silent_[p].store(first == n);
+            if (first == n || c->armedPort_.load() != p) continue;
             // Converted now, from this cycle's own times: later, the server's
             // estimate would be stretched back over many cycles.
-            result.frameTime.store(jack_frames_to_time(c->client_, start + first));
-            result.arrival.store(now);
-            result.heard.store(true);
+            c->frameTime_.store(jack_frames_to_time(c->client_, start + first));
+            c->arrival_.store(now);
+            c->armedPort_.store(-1);
+            c->heard_.store(true);
         }
-        c->silent_.store(silent);
         return 0;
     }
 
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[kPorts] = {};
-    std::atomic<bool> armed_{false};
-    std::atomic<bool> silent_{true};
-    Port results_[kPorts];
+    std::atomic<int> armedPort_{-1};
+    std::atomic<bool> heard_{false};
+    std::atomic<bool> silent_[kPorts] = {true, true};
+    std::atomic<jack_time_t> frameTime_{0};
+    std::atomic<jack_time_t> arrival_{0};
     std::atomic<jack_time_t> cycleStart_{0};
     std::atomic<uint64_t> xruns_{0};
     uint64_t xrunsAtArm_ = 0;
@@ -368,11 +368,19 @@ bool WriteConsoleWorkspace(const std::string& path, const std::string& show, int
     return bool(out);
 }
 
+// One client under test: where its keys go and which capture port hears it.
+struct Subject {
+    const char* name;
+    int port;
+    bool console = false;  // types GO into the program's console and times Enter
+    Figures figures;
+};
+
 // Waits until `phase` (0 to 1) of a period after a cycle's start, the
-// cycle after next from now: presses spread evenly over the period's phases,
-// so each figure samples the whole period (a key waits up to a whole period
-// for the next cycle) evenly. The press time is taken after the wait,
-// whatever it was.
+// cycle after next from now: presses spread evenly over the period's phases
+// and the same phases for both clients, so the period's own spread (a key
+// waits up to a whole period for the next cycle) does not blur the
+// comparison. The press time is taken after the wait, whatever it was.
 void WaitForPhase(const Capture& capture, double periodUs, double phase) {
     const double base = double(capture.CycleStart());
     const double now = double(jack_get_time());
@@ -384,44 +392,71 @@ void WaitForPhase(const Capture& capture, double periodUs, double phase) {
     }
 }
 
-// Presses `key` at `phase` of a period and times the press to the first
-// sound of each client. `record` false: a warm-up press. With `console`,
-// types GO into the console first.
-void Trial(::Display* x, Capture& capture, Figures figures[Capture::kPorts], KeySym keysym,
-           bool console, bool record, double periodUs, double phase) {
-    // Silence first: the last sounds are over.
-    for (int i = 0; i < 200 && !capture.Silent(); ++i) Sleep(5);
-    Sleep(20);
-    if (console) {
+// Gives `s` the keyboard, presses its key at `phase` of a period, and times
+// the press to the capture's first sound. `record` false: a warm-up press.
+void Trial(::Display* x, Capture& capture, Subject& s, bool record, double periodUs, double phase) {
+    if (s.console) {
+        // As the operator would: the console in front and a click in its line.
+        FocusWindow(x, "KIV v", 1000);
+        FocusWindow(x, "Command Interface", 1000);
+        ClickMiddle(x);
+    } else {
+        FocusWindow(x, s.port == 0 ? kBareClient : "KIV v", 1000);
+    }
+    // Silence first on both: the last sound is over; the focus has settled.
+    for (int i = 0; i < 200 && !(capture.Silent(0) && capture.Silent(1)); ++i) Sleep(5);
+    Sleep(60);
+    if (s.console) {
         Click(x, XK_g);
         Click(x, XK_o);
         Sleep(30);
     }
-    const KeyCode key = XKeysymToKeycode(x, keysym);
+    const KeyCode key = XKeysymToKeycode(x, s.console ? XK_Return : XK_space);
     WaitForPhase(capture, periodUs, phase);
-    capture.Arm();
+    capture.Arm(s.port);
     const jack_time_t pressed = jack_get_time();
     XTestFakeKeyEvent(x, key, True, 0);
     XFlush(x);
-    for (int i = 0; i < 1000 && !(capture.Heard(0) && capture.Heard(1)); ++i) Sleep(1);
+    for (int i = 0; i < 1000 && !capture.Heard(); ++i) Sleep(1);
     XTestFakeKeyEvent(x, key, False, 0);
     XFlush(x);
+    const bool heard = capture.Heard();
     // An xrun in the cycle after the sound still counts against the trial.
     Sleep(5);
     if (!record) return;
-    const bool disturbed = capture.Disturbed();
-    for (int p = 0; p < Capture::kPorts; ++p) {
-        Figures& f = figures[p];
-        const bool heard = capture.Heard(p);
-        if (!heard) ++f.missed;
-        if (heard && disturbed) ++f.disturbed;
-        if (!heard || disturbed) {
-            f.ms.push_back(NAN);
-            f.frameTime.push_back(NAN);
-            continue;
-        }
-        f.ms.push_back((capture.ArrivalUs(p) - double(pressed)) / 1000.0);
-        f.frameTime.push_back((capture.FrameTimeUs(p) - double(pressed)) / 1000.0);
+    Figures& f = s.figures;
+    if (!heard) {
+        ++f.missed;
+        f.ms.push_back(NAN);
+        f.frameTime.push_back(NAN);
+        return;
+    }
+    if (capture.Disturbed()) {
+        ++f.disturbed;
+        f.ms.push_back(NAN);
+        f.frameTime.push_back(NAN);
+        return;
+    }
+    f.ms.push_back((capture.ArrivalUs() - double(pressed)) / 1000.0);
+    f.frameTime.push_back((capture.FrameTimeUs() - double(pressed)) / 1000.0);
+}
+
+// Warm-up presses for each, then kTrials pairs, the order swapped every pair,
+// each pair at its own phase of the period.
+void Interleave(::Display* x, Capture& capture, Subject& a, Subject& b, double periodUs) {
+    const int screen = DefaultScreen(x);
+    XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2, DisplayHeight(x, screen) / 2, 0);
+    XSync(x, False);
+    for (int trial = 0; trial < kWarmUp + kTrials; ++trial) {
+        const bool record = trial >= kWarmUp;
+        Subject& first = trial % 2 == 0 ? a : b;
+        Subject& second = trial % 2 == 0 ? b : a;
+        // Every phase once, in a scattered order (17 and kTrials share no factor).
+        const double phase = (double((trial * 17) % kTrials) + 0.5) / kTrials;
+        Trial(x, capture, first, record, periodUs, phase);
+        Sleep(int(kSoundSeconds * 1000) + 30);
+        Trial(x, capture, second, record, periodUs, phase);
+        Sleep(int(kSoundSeconds * 1000) + 30);
     }
 }
 
@@ -508,8 +543,7 @@ std::vector<double> PairedDifferences(const Figures& kiv, const Figures& bare) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 3 && std::strcmp(argv[1], "--bare") == 0)
-        return RunBareClient(Window(std::stoul(argv[2])), KeySym(std::stoul(argv[3])));
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBareClient();
     const bool console = argc > 1 && std::strcmp(argv[1], "--console") == 0;
     if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
         std::printf("key_latency: no JACK server named (JACK_DEFAULT_SERVER): skipped\n");
@@ -566,60 +600,32 @@ int main(int argc, char** argv) {
                                               DisplayHeight(x, DefaultScreen(x))))
             std::printf("key_latency: the workspace could not be written\n");
 
-        const char* name = console ? "console" : "kiv";
-        // The bare client sounds on the key that GOes the program.
-        const KeySym key = console ? XK_Return : XK_space;
-        Figures figures[Capture::kPorts];  // the bare client's, the program's
-        Figures &bare = figures[0], &kiv = figures[1];
+        Subject bare{"bare", 0, false, {}};
+        Subject kiv{console ? "console" : "kiv", 1, console, {}};
         const std::string loadBefore = LoadAverage();
         std::string bareThreads, kivThreads;
         bool ran = false;
         {
             Capture capture;
+            pid_t barePid = Spawn({self, "--bare"}, env);
             pid_t kivPid = Spawn({KIV_PROGRAM, console ? workspace : show}, env);
-            pid_t barePid = -1;
-            if (capture.Open() && WaitForPorts(capture, "KIV:", 1, 60000) &&
+            if (capture.Open() && WaitForPorts(capture, std::string(kBareClient) + ":", 0, 20000) &&
+                WaitForPorts(capture, "KIV:", 1, 60000) && FocusWindow(x, kBareClient, 20000) &&
                 FocusWindow(x, "KIV v", 30000)) {
                 // The first cue cued.
                 Sleep(2000);
-                std::string focus = "KIV v";
-                if (console) {
-                    // As the operator would: the console in front and a click
-                    // in its line, in the middle of the screen.
-                    focus = "Command Interface";
-                    FocusWindow(x, focus, 10000);
-                    ClickMiddle(x);
-                    Sleep(300);
-                }
-                const Window window = FindWindow(x, focus);
-                barePid = Spawn({self, "--bare", std::to_string(window), std::to_string(key)}, env);
-                if (window != 0 &&
-                    WaitForPorts(capture, std::string(kBareClient) + ":", 0, 20000)) {
-                    Sleep(500);
-                    const int screen = DefaultScreen(x);
-                    XTestFakeMotionEvent(x, screen, DisplayWidth(x, screen) / 2,
-                                         DisplayHeight(x, screen) / 2, 0);
-                    XSync(x, False);
-                    for (int trial = 0; trial < kWarmUp + kTrials; ++trial) {
-                        // Every phase once, in a scattered order (17 and
-                        // kTrials share no factor).
-                        const double phase = (double((trial * 17) % kTrials) + 0.5) / kTrials;
-                        Trial(x, capture, figures, key, console, trial >= kWarmUp,
-                              server.PeriodMs() * 1000.0, phase);
-                        Sleep(int(kSoundSeconds * 1000) + 30);
-                    }
-                    ran = true;
-                    bareThreads = Scheduling(barePid);
-                    kivThreads = Scheduling(kivPid);
-                    if (MainThread(barePid) != MainThread(kivPid))
-                        std::printf(
-                            "key_latency: the main threads are scheduled differently: "
-                            "bare %s, kiv %s\n",
-                            MainThread(barePid).c_str(), MainThread(kivPid).c_str());
-                }
+                Interleave(x, capture, bare, kiv, server.PeriodMs() * 1000.0);
+                ran = true;
+                bareThreads = Scheduling(barePid);
+                kivThreads = Scheduling(kivPid);
+                if (MainThread(barePid) != MainThread(kivPid))
+                    std::printf(
+                        "key_latency: the main threads are scheduled differently: "
+                        "bare %s, kiv %s\n",
+                        MainThread(barePid).c_str(), MainThread(kivPid).c_str());
             }
-            Stop(barePid);
             Stop(kivPid);
+            Stop(barePid);
         }
         if (!ran) std::printf("key_latency: the clients did not come up at %d frames\n", period);
         const int frames = int(server.Period());
@@ -627,24 +633,24 @@ int main(int argc, char** argv) {
                     loadBefore.c_str(), LoadAverage().c_str());
         std::printf("key_latency: threads of bare: %s\n", bareThreads.c_str());
         std::printf("key_latency: threads of kiv: %s\n", kivThreads.c_str());
-        Print("bare", frames, bare);
-        Print(name, frames, kiv);
-        const std::vector<double> paired = PairedDifferences(kiv, bare);
+        Print("bare", frames, bare.figures);
+        Print(kiv.name, frames, kiv.figures);
+        const std::vector<double> paired = PairedDifferences(kiv.figures, bare.figures);
         std::printf(
             "key_latency: %d frames: paired %s - bare: median %+.2f ms  p25 %+.2f  p75 "
             "%+.2f  (%zu pairs)\n",
-            frames, name, Quantile(paired, 0.5), Quantile(paired, 0.25), Quantile(paired, 0.75),
+            frames, kiv.name, Quantile(paired, 0.5), Quantile(paired, 0.25), Quantile(paired, 0.75),
             paired.size());
         if (console)
             std::printf(
                 "key_latency: %d frames: console GO - bare key = %+.2f ms median (goal "
                 "within %.2f ms: one period plus 1 ms)\n",
-                frames, kiv.Median() - bare.Median(), server.PeriodMs() + 1.0);
+                frames, kiv.figures.Median() - bare.figures.Median(), server.PeriodMs() + 1.0);
         else
             std::printf(
                 "key_latency: %d frames (%.2f ms a period): kiv - bare = %+.2f ms median "
                 "(goal within 0.5 ms)\n",
-                frames, server.PeriodMs(), kiv.Median() - bare.Median());
+                frames, server.PeriodMs(), kiv.figures.Median() - bare.figures.Median());
         std::fflush(stdout);
     }
     XCloseDisplay(x);
