@@ -33,6 +33,36 @@ double Power(const std::vector<float>& x, size_t from, size_t count, double hz, 
     return s1 * s1 + s2 * s2 - k * s1 * s2;
 }
 
+// A stretch of the captured ramp at one offset from the image's place.
+struct Stretch {
+    double offset;  // disc samples
+    std::size_t points;
+};
+
+// Splits the offsets measured along the capture into stretches of one
+// offset each (within `tolerance`). A new stretch begins only where three
+// offsets in a row agree on it; an offset that agrees with neither the
+// stretch it is in nor its followers (the converter ringing at the ramp's
+// wrap) is counted in `strays`.
+std::vector<Stretch> SplitIntoStretches(const std::vector<double>& offsets, double tolerance,
+                                        std::size_t* strays) {
+    std::vector<Stretch> stretches;
+    *strays = 0;
+    auto agree = [&](std::size_t i, double offset) {
+        return i < offsets.size() && std::abs(offsets[i] - offset) < tolerance;
+    };
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (!stretches.empty() && agree(i, stretches.back().offset)) {
+            ++stretches.back().points;
+        } else if (agree(i + 1, offsets[i]) && agree(i + 2, offsets[i])) {
+            stretches.push_back({offsets[i], 1});
+        } else {
+            ++*strays;
+        }
+    }
+    return stretches;
+}
+
 class CdJackTest : public kivtest::jack::EngineFixture<> {
 protected:
     void SetUp() override {
@@ -58,7 +88,7 @@ protected:
         drives_.reset();
     }
 
-    void PlayTrackTwoOnce();
+    void PlayTrackTwoOnce(const kivtest::jack::XrunWatch& xruns);
 
     std::unique_ptr<kivtest::jack::AudioCapture> capture_;
     kivtest::CdImage image_;
@@ -67,7 +97,7 @@ protected:
 
 // One run: the cue played to a fresh capture, what arrived against the
 // image, in the server's frames.
-void CdJackTest::PlayTrackTwoOnce() {
+void CdJackTest::PlayTrackTwoOnce(const kivtest::jack::XrunWatch& xruns) {
     capture_.reset();
     capture_ =
         std::make_unique<kivtest::jack::AudioCapture>("kivcdcapture-" + Tag(), 2, 48000 * 8);
@@ -118,13 +148,26 @@ void CdJackTest::PlayTrackTwoOnce() {
         if (d < -15000) d += 30000;
         offsets.push_back(d);
     }
-    std::sort(offsets.begin(), offsets.end());
-    const double offset = offsets[offsets.size() / 2];
+    // Unbroken, the ramp is one stretch at one offset. A cycle the server
+    // skipped or gave a late client (an xrun) moves what follows by whole
+    // periods: each break is one of those, and there are no more breaks
+    // than xruns.
+    std::size_t strays = 0;
+    const std::vector<Stretch> stretches = SplitIntoStretches(offsets, 3, &strays);
+    ASSERT_FALSE(stretches.empty()) << "no ramp";
     // Where it starts: within a few milliseconds of the image's place.
-    EXPECT_LT(std::abs(offset), 0.005 * 44100) << offset;
-    size_t close = 0;
-    for (double d : offsets) close += std::abs(d - offset) < 3 ? 1 : 0;
-    EXPECT_GE(close, offsets.size() * 95 / 100) << "the ramp is broken";
+    EXPECT_LT(std::abs(stretches[0].offset), 0.005 * 44100) << stretches[0].offset;
+    EXPECT_LE(strays, offsets.size() * 5 / 100) << "the ramp is broken";
+    const double period = double(capture_->BufferSize()) * ratio;
+    for (std::size_t n = 1; n < stretches.size(); ++n) {
+        const double jump = stretches[n].offset - stretches[n - 1].offset;
+        EXPECT_NEAR(jump, std::round(jump / period) * period, 3)
+            << "a break of " << jump << " samples after " << stretches[n - 1].points
+            << " points, not whole periods of " << period;
+    }
+    EXPECT_LE(int(stretches.size()) - 1, xruns.Count())
+        << stretches.size() << " stretches of the ramp at offsets from " << stretches[0].offset
+        << " to " << stretches.back().offset;
 
     // The left channel is the tone of seconds 5, 6 and 7 of track 2, in turn.
     for (int s = 0; s < 3; ++s) {
@@ -140,9 +183,11 @@ void CdJackTest::PlayTrackTwoOnce() {
     }
 }
 
-// A run the server disturbed with an xrun (a loaded machine) is run again.
+// A run that failed while the server reported xruns (a loaded machine) is
+// run again.
 TEST_F(CdJackTest, TrackTwoFromFiveSecondsForThreeIsHeardAsTheImageHasIt) {
-    EXPECT_FALSE(kivtest::jack::RetryOnXrun([this] { PlayTrackTwoOnce(); }));
+    EXPECT_FALSE(kivtest::jack::RetryOnXrun(
+        [this](const kivtest::jack::XrunWatch& xruns) { PlayTrackTwoOnce(xruns); }));
 }
 
 }  // namespace

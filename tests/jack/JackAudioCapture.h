@@ -47,6 +47,7 @@ public:
 
     bool IsOpen() const { return client_ != nullptr; }
     std::uint32_t Rate() const { return jack_get_sample_rate(client_); }
+    std::uint32_t BufferSize() const { return jack_get_buffer_size(client_); }
     // Connects the server's port `from` to input `channel`.
     bool Connect(const std::string& from, int channel = 0) {
         return jack_connect(client_, from.c_str(), jack_port_name(ports_[std::size_t(channel)])) ==

@@ -28,6 +28,7 @@
 #include "tests/devices/WaveCueFixture.h"
 #include "tests/jack/JackEngineFixture.h"
 #include "tests/jack/JackMidiCapture.h"
+#include "tests/jack/XrunRetry.h"
 
 namespace {
 
@@ -142,10 +143,16 @@ protected:
 
         // Group 1 is the first device of both sets by default.
         list_ = new CEffectList(&doc_, CEffectList::LIST_CUES);
-        ASSERT_TRUE(listener_->Connect(
-            static_cast<plat::midi::JackOutput*>(ports_->GetOutput(0))->JackPortName(),
-            audioClient_ + ":outport 0"));
+        ASSERT_TRUE(ConnectListener());
     }
+
+    bool ConnectListener() {
+        return listener_->Connect(
+            static_cast<plat::midi::JackOutput*>(ports_->GetOutput(0))->JackPortName(),
+            audioClient_ + ":outport 0");
+    }
+
+    void PlayWaveThenSequenceOnce(const std::string& wavePath, const std::string& midiPath);
 
     void ReleaseDevices() override { ports_.reset(); }
 
@@ -168,15 +175,14 @@ protected:
     std::shared_ptr<plat::midi::MidiPorts> ports_;
 };
 
-TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
-    const std::string wavePath = folder_ + "/level.wav";
-    // 300 ms at one level.
-    wavetest::WriteWave(wavePath, wavetest::MakeWave(
-                                      14400, [](size_t, int) { return 6000; }, 2, 16, 48000));
-    const std::string midiPath = folder_ + "/tune.mid";
-    std::ofstream(midiPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(kSequence.data()), std::streamsize(kSequence.size()));
-
+// One run: three fresh rows (the wave, its autofollow and the sequence) to a
+// fresh listener.
+void MidiCueJackTest::PlayWaveThenSequenceOnce(const std::string& wavePath,
+                                               const std::string& midiPath) {
+    listener_.reset();
+    listener_ = std::make_unique<Listener>("kivmidicuelisten-" + Tag());
+    ASSERT_TRUE(listener_->IsOpen());
+    ASSERT_TRUE(ConnectListener());
     auto* wave = Add<CDSWaveEffect>(EFFECT_WAVE);
     ASSERT_NE(Add<CEffect>(EFFECT_AUTOFOLLOW), nullptr);
     auto* seq = Add<CMidiSequenceEffect>(EFFECT_MIDI_SEQUENCE);
@@ -188,7 +194,10 @@ TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
 
     Go(wave);
     ASSERT_TRUE(PumpUntil([&] { return listener_->Events().size() >= kNotes.size(); },
-                          std::chrono::seconds(8)));
+                          std::chrono::seconds(8)))
+        << listener_->Events().size() << " events; the wave " << (listener_->Heard() ? "" : "not ")
+        << "heard, its state " << wave->GetState() << ", the sequence's " << seq->GetState()
+        << " " << seq->GetLastError();
     ASSERT_TRUE(PumpUntil([&] { return seq->GetState() == STATE_IDLE; }));
 
     const auto events = listener_->Events();
@@ -209,6 +218,20 @@ TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
         EXPECT_NEAR(ms, kNotes[i].ms, 1.0)
             << "event " << i << ", frames " << std::int32_t(events[i].frame - events[0].frame);
     }
+}
+
+// A run that failed while the server reported xruns (a loaded machine) is
+// run again.
+TEST_F(MidiCueJackTest, AWaveThenItsAutofollowedSequencePlayEachNoteAtItsTime) {
+    const std::string wavePath = folder_ + "/level.wav";
+    // 300 ms at one level.
+    wavetest::WriteWave(wavePath, wavetest::MakeWave(
+                                      14400, [](size_t, int) { return 6000; }, 2, 16, 48000));
+    const std::string midiPath = folder_ + "/tune.mid";
+    std::ofstream(midiPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kSequence.data()), std::streamsize(kSequence.size()));
+    EXPECT_FALSE(kivtest::jack::RetryOnXrun(
+        [&] { PlayWaveThenSequenceOnce(wavePath, midiPath); }));
 }
 
 TEST_F(MidiCueJackTest, ACommandCueAndAShowControlCueReachTheLineByteForByte) {

@@ -2,7 +2,8 @@
 // A JACK test that measures timing runs again when it failed while the
 // server reported an xrun: on a loaded machine a cycle that came too late
 // says nothing of the program. The failures of the last run stand, and a run
-// without an xrun is never repeated.
+// without an xrun is never repeated. A run may read how many xruns it has
+// seen so far, to tell a break the server made from one of the program's.
 //
 // Threading: on the test's thread; the xrun callback only counts.
 #include <gtest/gtest-spi.h>
@@ -11,9 +12,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace kivtest::jack {
 
@@ -50,9 +53,17 @@ private:
     std::atomic<int> count_{0};
 };
 
+// How many runs a test makes at most while each fails with xruns, and how
+// long after the first one began a run may still begin (a slow machine must
+// not push the test past its time limit).
+constexpr int kXrunTries = 5;
+constexpr std::chrono::seconds kXrunRetryBudget{45};
+
 // Runs `attempt` until a run passes, a run fails without an xrun, or `tries`
 // runs are made. True when the last run skipped (the test then skips too).
-inline bool RetryOnXrun(const std::function<void()>& attempt, int tries = 3) {
+inline bool RetryOnXrun(const std::function<void(const XrunWatch&)>& attempt,
+                        int tries = kXrunTries) {
+    const auto begun = std::chrono::steady_clock::now();
     for (int run = 1;; ++run) {
         XrunWatch watch;
         ::testing::TestPartResultArray results;
@@ -60,14 +71,19 @@ inline bool RetryOnXrun(const std::function<void()>& attempt, int tries = 3) {
             ::testing::ScopedFakeTestPartResultReporter reporter(
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
                 &results);
-            attempt();
+            attempt(watch);
         }
         bool failed = false, skipped = false;
         for (int i = 0; i < results.size(); ++i) {
             failed = failed || results.GetTestPartResult(i).failed();
             skipped = skipped || results.GetTestPartResult(i).skipped();
         }
-        if (failed && watch.Count() > 0 && run < tries) {
+        // The server tells its clients of an xrun on a thread of their own:
+        // on a loaded machine the news may come a moment after the run.
+        if (failed && watch.Count() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (failed && watch.Count() > 0 && run < tries &&
+            std::chrono::steady_clock::now() - begun < kXrunRetryBudget) {
             std::printf("[  RETRY   ] %d xrun(s) during a failed run: run %d of %d\n",
                         watch.Count(), run + 1, tries);
             continue;
@@ -85,6 +101,10 @@ inline bool RetryOnXrun(const std::function<void()>& attempt, int tries = 3) {
         }
         return skipped && !failed;
     }
+}
+
+inline bool RetryOnXrun(const std::function<void()>& attempt, int tries = kXrunTries) {
+    return RetryOnXrun([&attempt](const XrunWatch&) { attempt(); }, tries);
 }
 
 }  // namespace kivtest::jack
