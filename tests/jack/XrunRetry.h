@@ -86,6 +86,14 @@ inline bool RetryOnXrun(const std::function<void(const XrunWatch&)>& attempt,
             std::chrono::steady_clock::now() - begun < kXrunRetryBudget) {
             std::printf("[  RETRY   ] %d xrun(s) during a failed run: run %d of %d\n",
                         watch.Count(), run + 1, tries);
+            for (int i = 0; i < results.size(); ++i) {
+                const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+                if (!r.failed()) continue;
+                const std::string message = r.message();
+                std::printf("[  RETRY   ] it failed at line %d: %s\n", r.line_number(),
+                            message.substr(0, message.find('\n')).c_str());
+                break;
+            }
             continue;
         }
         for (int i = 0; i < results.size(); ++i) {
