@@ -336,6 +336,18 @@ bool SameClass(const ClassInfo* a, const ClassInfo* b) {
     return a == b || std::strcmp(a->name, b->name) == 0;
 }
 
+struct IndexTag {
+    bool isClass;
+    DWORD index;
+};
+
+// A reference tag as WriteReference writes it: an index with the class bit,
+// in the tag itself or, past the tag's range, in the 32-bit value after it.
+IndexTag SplitIndexTag(WORD tag, DWORD big) {
+    if (tag == kBigIndexTag) return {(big & kBigClassBit) != 0, big & ~kBigClassBit};
+    return {(tag & kClassTagBit) != 0, DWORD(tag & ~kClassTagBit)};
+}
+
 }  // namespace
 
 Object* Archive::ReadObjectImpl(const ClassInfo* expected, bool* created) {
@@ -359,16 +371,8 @@ Object* Archive::ReadObjectImpl(const ClassInfo* expected, bool* created) {
         ReserveLoadedEntries();
         loaded_.push_back({info, nullptr, schema});
     } else {
-        bool isClass;
-        DWORD index;
-        if (tag == kBigIndexTag) {
-            const DWORD big = ReadLE<uint32_t>();
-            isClass = (big & kBigClassBit) != 0;
-            index = big & ~kBigClassBit;
-        } else {
-            isClass = (tag & kClassTagBit) != 0;
-            index = tag & ~kClassTagBit;
-        }
+        const auto [isClass, index] =
+            SplitIndexTag(tag, tag == kBigIndexTag ? ReadLE<uint32_t>() : 0);
         if (!isClass && index == 0) return nullptr;
         if (index == 0 || index > loaded_.size())
             throw ArchiveException(ArchiveException::badIndex, Format("index %u", index));
@@ -447,16 +451,8 @@ void Archive::ReadOwnedObject(const ClassInfo& expected, Object& object) {
         ReserveLoadedEntries();
         loaded_.push_back({info, nullptr, schema});
     } else {
-        bool isClass;
-        DWORD index;
-        if (tag == kBigIndexTag) {
-            const DWORD big = ReadLE<uint32_t>();
-            isClass = (big & kBigClassBit) != 0;
-            index = big & ~kBigClassBit;
-        } else {
-            isClass = (tag & kClassTagBit) != 0;
-            index = tag & ~kClassTagBit;
-        }
+        const auto [isClass, index] =
+            SplitIndexTag(tag, tag == kBigIndexTag ? ReadLE<uint32_t>() : 0);
         if (!isClass)
             throw ArchiveException(ArchiveException::badIndex,
                                    index == 0 ? std::string("null element in a list of its own")
