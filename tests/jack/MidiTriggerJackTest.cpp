@@ -221,6 +221,11 @@ protected:
         wavetest::WriteWave(
             path, wavetest::MakeWave(
                       48000, [level](size_t, int c) { return c ? -level : level; }, 2, 16, 48000));
+        return InsertWave(path, cueNumber);
+    }
+
+    // A wave cue of `path` at full level on group 1, before the end row.
+    CDSWaveEffect* InsertWave(const std::string& path, const std::string& cueNumber) {
         std::unique_ptr<CEffect> made = list_->CreateEffect(EFFECT_WAVE);
         auto* wave = dynamic_cast<CDSWaveEffect*>(made.get());
         if (!wave) return nullptr;
@@ -294,16 +299,8 @@ TEST_F(MidiTriggerJackTest, AThousandNotesUnderLoadAreEveryOneHeard) {
     wavetest::WriteWave(path, wavetest::MakeWave(
                                   441, [](size_t, int c) { return c ? -kBurst : kBurst; }, 2, 16,
                                   44100));
-    std::unique_ptr<CEffect> made = list_->CreateEffect(EFFECT_WAVE);
-    auto* burst = dynamic_cast<CDSWaveEffect*>(made.get());
+    CDSWaveEffect* burst = InsertWave(path, "");
     ASSERT_NE(burst, nullptr);
-    burst->m_strFilePath = path;
-    for (int g = 1; g <= CDSWaveEffect::kGroups; ++g) {
-        burst->m_assignments.SetAssignFlag(g, g == 1 ? 1 : 0);
-        burst->m_assignments.SetVolumeLeft(g, CChannelMixer::kFullLevel);
-        burst->m_assignments.SetVolumeRight(g, CChannelMixer::kFullLevel);
-    }
-    list_->InsertEffect(list_->GetCount() - 1, std::move(made));
     burst->m_bHotMidi = 1;
     burst->m_hotMidi.m_nStatus = 0x90;
     burst->m_hotMidi.m_nData1 = 62;
