@@ -200,6 +200,7 @@ void CCuesView::OnInitialUpdate() {
     if (frame) frame->RecalcLayout();
     if (plat::StatusBar* bar = StatusBar()) bar->SetPaneText(0, kIdleMessage);
     if (frame) frame->SetWindowText("");
+    m_bInitialUpdateDone = true;
     OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
     CCuesDoc* doc = GetCuesDoc();
     CProgramServices* program = GetProgramServices();
@@ -370,13 +371,21 @@ void CCuesView::OnUpdate(plat::View*, plat::LPARAM hint, plat::Object* hintObjec
     CCuesDoc* doc = GetCuesDoc();
     switch (hint) {
         case HINT_REFRESH_ALL: {
-            if (hintObject) return;
+            // The rows are filled at the initial update, once the font and
+            // row images are set: each of those lays out every row again.
+            if (hintObject || !m_bInitialUpdateDone) return;
             const int noted = GetSelectedIndex();
             CEffectList* list = doc ? doc->GetList() : nullptr;
-            if (m_pCuesModel->GetList() != list)
+            if (m_pCuesModel->GetList() != list) {
                 m_pCuesModel->SetList(list);
-            else
-                m_pCuesModel->Rebuild();
+            } else if (!m_pCuesModel->Refresh()) {
+                // The same rows: left as a reset leaves them, with no
+                // selection and the current cue to be cued again, and
+                // every shown cell read again.
+                GetListCtrl()->selectionModel()->reset();
+                GetListCtrl()->viewport()->update();
+                m_nLastCurrent = -1;
+            }
             const int count = GetItemCount();
             // A view made in place of the list's first one (its font changed)
             // starts on the list's current cue, which it leaves as it is.

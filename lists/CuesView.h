@@ -220,6 +220,7 @@ private:
     // The row last made the current cue; -1 after the rows or the selection
     // went, so that selecting the row again cues it again.
     int m_nLastCurrent = -1;
+    bool m_bInitialUpdateDone = false;
 
     // Editing, clipboard, drag and drop (CuesViewEditing.cpp). All editing
     // is for the edit desktop; on the play desktop the commands are disabled

@@ -31,6 +31,20 @@ void CListViewExModel::Rebuild() {
     endResetModel();
 }
 
+bool CListViewExModel::Refresh() {
+    if (RowsAreTheList()) return false;
+    Rebuild();
+    return true;
+}
+
+bool CListViewExModel::RowsAreTheList() const {
+    const int count = m_pList ? std::max(m_pList->GetCount(), 0) : 0;
+    if (count != GetRowCount()) return false;
+    for (int i = 0; i < count; ++i)
+        if (m_pList->GetEffect(i) != m_rows[static_cast<size_t>(i)]) return false;
+    return true;
+}
+
 int CListViewExModel::RemoveEffectRow(const CEffect* effect) {
     int row = FindRow(effect);
     if (row != -1) RemoveRow(row);

@@ -46,6 +46,12 @@ public:
 
     // One row per effect of the list, in order (a reset).
     void Rebuild();
+    // The rows brought up to the list: a Rebuild, unless they are still its
+    // effects in its order. Then nothing changes here and false is returned:
+    // the view repaints to read the cells again and keeps its layout, which
+    // a reset would make again over every row (and a dataChanged over all
+    // rows costs the view as much, a cell at a time).
+    bool Refresh();
     // Drops the row of an effect that is going; its row, or -1 when it has none.
     int RemoveEffectRow(const CEffect* effect);
     // Drops one row without touching the list; false when there is no such row.
@@ -73,6 +79,8 @@ protected:
     virtual int RowImage(CEffect* effect, int row) const;
 
 private:
+    bool RowsAreTheList() const;
+
     CEffectList* m_pList = nullptr;
     std::vector<CEffect*> m_rows;
     std::vector<Column> m_columns;

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "CuesViewFixture.h"
@@ -100,6 +101,103 @@ TEST_F(CuesViewTest, ARowSelectedAgainAfterTheSelectionWentIsCuedAgain) {
     EXPECT_EQ(a->cues, 2);
     view->SelectItem(0);
     EXPECT_EQ(a->cues, 2) << "no change, no cue";
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Every row against the list: its effect, number and description, in order.
+void ExpectRowsAreTheList(CCuesView* view, CCuesDoc* doc) {
+    CListViewExModel* model = view->GetRowsModel();
+    ASSERT_EQ(model->GetRowCount(), doc->GetList()->GetCount());
+    for (int row = 0; row < model->GetRowCount(); ++row) {
+        CEffect* effect = doc->GetList()->GetEffect(row);
+        EXPECT_EQ(model->GetEffect(row), effect) << row;
+        EXPECT_EQ(model->index(row, Model::COLUMN_NUMBER).data().toString().toStdString(),
+                  effect->m_strCueNumber)
+            << row;
+        EXPECT_EQ(model->index(row, Model::COLUMN_DESCRIPTION).data().toString().toStdString(),
+                  effect->GetDescription())
+            << row;
+    }
+}
+
+TEST_F(CuesViewTest, TheRowsAreTheListOnceTheViewIsOpenEvenIfTheDocumentSpokeFirst) {
+    for (int i = 0; i < 6; ++i) AddProbe(std::to_string(i + 1), "cue " + std::to_string(i));
+    // A document opened from a file tells its views before their initial update.
+    doc->AddView(view);
+    doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    view->OnInitialUpdate();
+    frame->show();
+    harness.Pump();
+    ExpectRowsAreTheList(view, doc.get());
+    EXPECT_EQ(view->GetSelectedIndex(), 0);
+    auto* first = dynamic_cast<ProbeEffect*>(doc->GetList()->GetEffect(0));
+    EXPECT_GE(first->cues, 1);
+    EXPECT_EQ(first->GetState(), STATE_CUED) << "the first cue is cued at open";
+}
+
+TEST_F(CuesViewTest, ARefreshOfTheSameRowsLeavesTheViewAsARebuildWould) {
+    AddProbe("1", "Thunder");
+    ProbeEffect* b = AddProbe("2", "Rain");
+    AddProbe("3", "Birds");
+    Open();
+    doc->SelectCue(1);
+    const int cuesBefore = b->cues;
+    QSignalSpy resets(view->GetRowsModel(), &QAbstractItemModel::modelReset);
+    PaintCounter painted(List()->viewport());
+    b->m_strDescription = "Heavy rain";
+    doc->UpdateAllViews(nullptr, HINT_REFRESH_ALL);
+    harness.Pump();
+    ProcessEvents();
+    EXPECT_EQ(resets.count(), 0) << "the rows are laid out again only when they changed";
+    ExpectRowsAreTheList(view, doc.get());
+    EXPECT_GT(painted.paints, 0) << "the shown cells are read again";
+    EXPECT_EQ(Cell(1, Model::COLUMN_DESCRIPTION), "Heavy rain");
+    // As after a rebuild: the selection on its row alone, its cue cued again.
+    EXPECT_EQ(view->GetSelectedIndex(), 1);
+    EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(b->cues, cuesBefore + 1);
+}
+
+// The model alone, on a list that tells it nothing.
+TEST_F(CuesViewTest, TheModelRebuildsOnRefreshOnlyWhenItsRowsAreNoLongerTheList) {
+    std::vector<ProbeEffect*> probes;
+    for (int i = 0; i < 4; ++i) probes.push_back(AddProbe(std::to_string(i + 1), "cue"));
+    CCuesViewModel model;
+    model.SetList(doc->GetList());
+    CEffectList* list = doc->GetList();
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a field", [&] { probes[1]->m_strDescription = "changed"; }, false},
+        {"a cue inserted", [&] { AddProbe("9", "aaa"); }, true},
+        {"a cue removed", [&] { list->RemoveEffect(probes[0]); }, true},
+        {"the order", [&] { list->SortByDescription(); }, true},
+        {"every cue", [&] { list->RemoveAll(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_EQ(model.Refresh(), c.rebuilt);
+        ASSERT_EQ(model.GetRowCount(), list->GetCount());
+        for (int row = 0; row < list->GetCount(); ++row)
+            EXPECT_EQ(model.GetEffect(row), list->GetEffect(row)) << row;
+    }
 }
 
 TEST_F(CuesViewTest, APlayingCueUpdatesItsOwnCellsAndNoOtherRow) {
