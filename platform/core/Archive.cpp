@@ -124,15 +124,6 @@ void Archive::WriteLE(U v) {
     Append(*memory_, bytes, sizeof bytes);
 }
 
-template <class U>
-U Archive::ReadLE() {
-    uint8_t bytes[sizeof(U)];
-    Read(bytes, sizeof bytes);
-    U v = 0;
-    for (size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(U(bytes[i]) << (8 * i));
-    return v;
-}
-
 Archive& Archive::operator<<(BYTE v) {
     WriteLE<uint8_t>(v);
     return *this;
@@ -163,39 +154,6 @@ Archive& Archive::operator<<(float v) {
 }
 Archive& Archive::operator<<(double v) {
     WriteLE(std::bit_cast<uint64_t>(v));
-    return *this;
-}
-
-Archive& Archive::operator>>(BYTE& v) {
-    v = ReadLE<uint8_t>();
-    return *this;
-}
-Archive& Archive::operator>>(WORD& v) {
-    v = ReadLE<uint16_t>();
-    return *this;
-}
-Archive& Archive::operator>>(int16_t& v) {
-    v = int16_t(ReadLE<uint16_t>());
-    return *this;
-}
-Archive& Archive::operator>>(DWORD& v) {
-    v = ReadLE<uint32_t>();
-    return *this;
-}
-Archive& Archive::operator>>(LONG& v) {
-    v = LONG(ReadLE<uint32_t>());
-    return *this;
-}
-Archive& Archive::operator>>(int64_t& v) {
-    v = int64_t(ReadLE<uint64_t>());
-    return *this;
-}
-Archive& Archive::operator>>(float& v) {
-    v = std::bit_cast<float>(ReadLE<uint32_t>());
-    return *this;
-}
-Archive& Archive::operator>>(double& v) {
-    v = std::bit_cast<double>(ReadLE<uint64_t>());
     return *this;
 }
 

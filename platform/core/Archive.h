@@ -17,8 +17,10 @@
 //  - ReadObjectList deletes the objects it created before rethrowing.
 // The archive itself never owns objects. After such a failure the archive
 // refuses further reads (its reference table may point at deleted objects).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -92,14 +94,40 @@ public:
     Archive& operator<<(char) = delete;
     Archive& operator<<(signed char) = delete;
     Archive& operator<<(uint64_t) = delete;
-    Archive& operator>>(BYTE& v);
-    Archive& operator>>(WORD& v);
-    Archive& operator>>(int16_t& v);
-    Archive& operator>>(DWORD& v);
-    Archive& operator>>(LONG& v);
-    Archive& operator>>(int64_t& v);
-    Archive& operator>>(float& v);
-    Archive& operator>>(double& v);
+    // A show's record is mostly these fields, hundreds of thousands of them:
+    // they are read here, inlined into their callers.
+    Archive& operator>>(BYTE& v) {
+        v = ReadLE<uint8_t>();
+        return *this;
+    }
+    Archive& operator>>(WORD& v) {
+        v = ReadLE<uint16_t>();
+        return *this;
+    }
+    Archive& operator>>(int16_t& v) {
+        v = int16_t(ReadLE<uint16_t>());
+        return *this;
+    }
+    Archive& operator>>(DWORD& v) {
+        v = ReadLE<uint32_t>();
+        return *this;
+    }
+    Archive& operator>>(LONG& v) {
+        v = LONG(ReadLE<uint32_t>());
+        return *this;
+    }
+    Archive& operator>>(int64_t& v) {
+        v = int64_t(ReadLE<uint64_t>());
+        return *this;
+    }
+    Archive& operator>>(float& v) {
+        v = std::bit_cast<float>(ReadLE<uint32_t>());
+        return *this;
+    }
+    Archive& operator>>(double& v) {
+        v = std::bit_cast<double>(ReadLE<uint64_t>());
+        return *this;
+    }
     Archive& operator>>(bool&) = delete;
     Archive& operator>>(char&) = delete;
     Archive& operator>>(signed char&) = delete;
@@ -192,8 +220,23 @@ private:
 
     template <class U>
     void WriteLE(U v);
+    // A field of the loading archive. Anything but a plain read of bytes
+    // that are there (storing, closed, failed, too few bytes left) goes
+    // through Read, which refuses it.
     template <class U>
-    U ReadLE();
+    U ReadLE() {
+        uint8_t bytes[sizeof(U)];
+        if (mode_ == load && !closed_ && !failed_ && memory_->size() - pos_ >= sizeof(U))
+            [[likely]] {
+            std::memcpy(bytes, memory_->data() + pos_, sizeof(U));
+            pos_ += sizeof(U);
+        } else {
+            Read(bytes, sizeof bytes);
+        }
+        U v = 0;
+        for (size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(U(bytes[i]) << (8 * i));
+        return v;
+    }
 
     Mode mode_;
     std::vector<uint8_t> ownBuffer_;  // for OpenFile

@@ -839,6 +839,22 @@ TEST(ArchiveTest, NothingIsReadAfterAnObjectFailedToLoad) {
     EXPECT_THROW(ar.ReadObject(), ArchiveException);
     EXPECT_EQ(ar.BytesLeft(), 2u);
     EXPECT_THROW(ar.ReadObject(), ArchiveException);
+    // Nor a plain field, though its bytes are there.
+    WORD w = 0;
+    EXPECT_THROW(ar >> w, ArchiveException);
+    EXPECT_EQ(ar.BytesLeft(), 2u);
+}
+
+TEST(ArchiveTest, NothingIsReadAfterClose) {
+    Bytes memory{1, 2, 3, 4};
+    Archive ar(Archive::load, memory);
+    BYTE b = 0;
+    ar >> b;
+    EXPECT_TRUE(ar.Close());
+    WORD w = 0;
+    EXPECT_THROW(ar >> w, ArchiveException);
+    EXPECT_THROW(ar >> b, ArchiveException);
+    EXPECT_EQ(ar.BytesLeft(), 3u);
 }
 
 // ---------------------------------------------------------------------------
