@@ -1,9 +1,9 @@
 #include "app/TimeCodeBar.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <cstdio>
 
@@ -32,17 +32,20 @@ CTimeCodeDlgBar::CTimeCodeDlgBar(plat::CmdTarget* route, CRepeatTarget* winder, 
     m_pFormat->setMinimumContentsLength(16);
     m_pInput = new QPushButton("&Input...", this);
     m_pOutput = new QPushButton("&Output...", this);
-    auto tool = [this](QStyle::StandardPixmap icon, const char* tip) {
+    // Our own pictures: the style's media icons come from the desktop's icon
+    // theme, whose index the toolkit reads whole (a tenth of the program's
+    // start) on the first look-up.
+    auto tool = [this](const char* icon, const char* tip) {
         auto* button = new QToolButton(this);
-        button->setIcon(style()->standardIcon(icon));
+        button->setIcon(QIcon(QString::fromLatin1(icon)));
         button->setToolTip(tip);
         button->setFocusPolicy(Qt::NoFocus);
         return button;
     };
-    m_pRewind = tool(QStyle::SP_MediaSeekBackward, "Rewind");
-    m_pPlay = tool(QStyle::SP_MediaPlay, "Start the clock");
-    m_pStop = tool(QStyle::SP_MediaStop, "Stop the clock");
-    m_pForward = tool(QStyle::SP_MediaSeekForward, "Fast forward");
+    m_pRewind = tool(":/icons/clock-rewind.svg", "Rewind");
+    m_pPlay = tool(":/icons/clock-play.svg", "Start the clock");
+    m_pStop = tool(":/icons/clock-stop.svg", "Stop the clock");
+    m_pForward = tool(":/icons/clock-forward.svg", "Fast forward");
     m_pClock = new QLabel("00:00:00.00", this);
     m_pClock->setAlignment(Qt::AlignCenter);
     m_pClock->setAutoFillBackground(true);

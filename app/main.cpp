@@ -30,6 +30,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/EventLoop.h"
+#include "platform/ui/FontPrefetch.h"
 #include "platform/ui/SettingsProfile.h"
 
 namespace {
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
                      "desktop session.\n");
         return 1;
     }
+    const plat::FontConfigurationPrefetch fonts;
     // Every run writes its log; libjack's own chatter goes there too.
     plat::audio::RouteJackMessagesToLog();
     const std::string logFile = plat::log::OpenLogFile(plat::StateFolder());

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QPushButton>
@@ -45,6 +46,26 @@ TEST_F(TimeCodeBarTest, ShowsTheClockUntilFrozen) {
     EXPECT_EQ(Bar()->GetFreezeButton()->text(), "Freeze");
     Bar()->SetTime(5, 6, 7, 8);
     EXPECT_EQ(Bar()->GetTimeText(), "05:06:07.08");
+}
+
+// The clock's wind and run buttons show their pictures (from the program's
+// own resources: a name that is not there leaves a blank button).
+TEST_F(TimeCodeBarTest, EveryClockButtonShowsItsPicture) {
+    ASSERT_TRUE(Start());
+    for (const char* tip : {"Rewind", "Start the clock", "Stop the clock", "Fast forward"}) {
+        SCOPED_TRACE(tip);
+        QToolButton* button = nullptr;
+        for (QToolButton* b : Bar()->findChildren<QToolButton*>())
+            if (b->toolTip() == tip) button = b;
+        ASSERT_NE(button, nullptr);
+        const QImage picture = button->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(picture.isNull());
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y)
+            for (int x = 0; x < picture.width() && !drawn; ++x)
+                drawn = qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn);
+    }
 }
 
 TEST_F(TimeCodeBarTest, FormatsAreChosenByCodeAndByAWorkspacesText) {
