@@ -3,29 +3,99 @@
 #include <QApplication>
 #include <QDrag>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <algorithm>
+#include <future>
+#include <system_error>
+#include <utility>
 
 #include "lists/EffectDragData.h"
 
-QIcon EffectButtonIcon(const QString& label, const QColor& colour) {
-    QPixmap picture(48, 46);
+namespace {
+
+QImage DrawEffectButton(const QString& label, const QColor& colour) {
+    QImage picture(48, 46, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colour.darker(160), 2));
     painter.setBrush(colour);
     painter.drawRoundedRect(QRectF(3, 3, 42, 40), 7, 7);
-    QFont font = painter.font();
+    QFont font = QGuiApplication::font();
     font.setBold(true);
     font.setPixelSize(label.size() > 2 ? 15 : 20);
     painter.setFont(font);
     painter.setPen(colour.lightness() > 150 ? Qt::black : Qt::white);
     painter.drawText(QRectF(3, 3, 42, 40), Qt::AlignCenter, label);
     painter.end();
-    return QIcon(picture);
+    return picture;
+}
+
+using ButtonPictures = std::shared_future<std::vector<QImage>>;
+
+// A button's icon whose picture is drawn on another thread: the first time
+// it is shown it waits for the picture, then it is the picture's own icon.
+class EffectButtonEngine : public QIconEngine {
+public:
+    EffectButtonEngine(ButtonPictures pictures, size_t index)
+        : pictures_(std::move(pictures)), index_(index) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new EffectButtonEngine(*this); }
+    QString key() const override { return QStringLiteral("KIVEffectButton"); }
+
+private:
+    const QIcon& Icon() {
+        if (icon_.isNull()) icon_ = QIcon(QPixmap::fromImage(pictures_.get()[index_]));
+        return icon_;
+    }
+    ButtonPictures pictures_;
+    size_t index_;
+    QIcon icon_;
+};
+
+}  // namespace
+
+std::vector<QIcon> EffectButtonIcons(const std::vector<std::pair<QString, QColor>>& buttons) {
+    auto draw = [buttons] {
+        std::vector<QImage> pictures;
+        for (const auto& [label, colour] : buttons) pictures.push_back(DrawEffectButton(label, colour));
+        return pictures;
+    };
+    ButtonPictures pictures;
+    try {
+        pictures = std::async(std::launch::async, draw).share();
+    } catch (const std::system_error&) {
+        // No thread: drawn here when first shown.
+        pictures = std::async(std::launch::deferred, draw).share();
+    }
+    std::vector<QIcon> icons;
+    for (size_t i = 0; i < buttons.size(); ++i) icons.emplace_back(new EffectButtonEngine(pictures, i));
+    return icons;
+}
+
+QIcon EffectButtonIcon(const QString& label, const QColor& colour) {
+    return EffectButtonIcons({{label, colour}}).front();
 }
 
 CEffectsToolBar::CEffectsToolBar(QWidget* parent)

@@ -6,9 +6,12 @@
 // exactly when (i + 1) mod columns is 0.
 //
 // Threading: user-interface thread only.
+#include <QColor>
 #include <QIcon>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -63,5 +66,8 @@ private:
     int pressed_ = -1;
 };
 
-// The picture of an effect type's button, drawn here (24 x 23).
+// The pictures of effect types' buttons (label and colour; 24 x 23), drawn
+// together on a thread of their own while the rest of the window is made:
+// a picture is waited for the first time its button is shown.
+std::vector<QIcon> EffectButtonIcons(const std::vector<std::pair<QString, QColor>>& buttons);
 QIcon EffectButtonIcon(const QString& label, const QColor& colour);

@@ -263,6 +263,7 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     CAppCommandLineInfo info;
     info.Parse(arguments);
     CSplashWnd::EnableSplashScreen(info.m_bShowSplash);
+    CSplashWnd::ReadPictureAhead();
     // 5. The wait cursor until the start is done, on every path.
     plat::WaitCursor wait;
     // 10.

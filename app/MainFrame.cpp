@@ -258,29 +258,25 @@ bool CMainFrame::OnCreate() {
 }
 
 void CMainFrame::BuildMenus() {
-    for (FrameKind kind : kFrameKinds) {
-        std::vector<QMenu*> menus = plat::BuildMenuSet(this, MenuTable(kind), this);
-        for (QMenu* menu : menus)
-            if (menu->title() == "&Insert")
-                connect(menu, &QMenu::aboutToShow, this, [this, menu] { AddPlugInInsertItems(menu); });
-            else if (menu->title() == "&Tools")
-                connect(menu, &QMenu::aboutToShow, this, [this, menu] { BuildToolsMenu(menu); });
-        menus_[kind] = std::move(menus);
-    }
+    // Only the bar shown now: each kind's menus are made the first time its
+    // window is active (or they are asked for), not all at the start.
     ShowMenusOf(FrameKindOf(MDIGetActive()));
 }
 
-const std::vector<QMenu*>& CMainFrame::GetMenus(FrameKind kind) const {
-    static const std::vector<QMenu*> none;
-    auto it = menus_.find(kind);
-    return it != menus_.end() ? it->second : none;
+const std::vector<QMenu*>& CMainFrame::GetMenus(FrameKind kind) {
+    if (auto it = menus_.find(kind); it != menus_.end()) return it->second;
+    std::vector<QMenu*> menus = plat::BuildMenuSet(this, MenuTable(kind), this);
+    for (QMenu* menu : menus)
+        if (menu->title() == "&Insert")
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { AddPlugInInsertItems(menu); });
+        else if (menu->title() == "&Tools")
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { BuildToolsMenu(menu); });
+    return menus_[kind] = std::move(menus);
 }
 
 void CMainFrame::ShowMenusOf(FrameKind kind) {
-    auto it = menus_.find(kind);
-    if (it == menus_.end()) return;
     m_menuKind = kind;
-    plat::ShowMenuSet(menuBar(), it->second);
+    plat::ShowMenuSet(menuBar(), GetMenus(kind));
 }
 
 void CMainFrame::OnActiveChildChanged(plat::MDIChildWnd* child) {

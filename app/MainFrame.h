@@ -237,9 +237,10 @@ public:
     // first, at most 26), to the documents, their lists and their frames.
     void AssignListLetters();
     void OnIdleUpdateCmdUI() override;
-    // The kind whose menus the menu bar shows, and those menus.
+    // The kind whose menus the menu bar shows, and a kind's menus (made the
+    // first time they are shown or asked for).
     FrameKind GetMenuKind() const { return m_menuKind; }
-    const std::vector<QMenu*>& GetMenus(FrameKind kind) const;
+    const std::vector<QMenu*>& GetMenus(FrameKind kind);
     void SwitchToDesktop(int desktop);
     // ---- The Tool Box (MainFrameToolBox.cpp)
     bool CreateToolBox();

@@ -58,10 +58,13 @@ CPlugInHost* PlugIns(CEffectEngine* engine) {
 bool CMainFrame::CreateToolBox() {
     m_wndToolBox = new CEffectsToolBar(this);
     m_nToolBoxButtons = 0;
+    std::vector<std::pair<QString, QColor>> pictures;
+    for (const BuiltInButton& b : kButtons)
+        pictures.emplace_back(QString::fromLatin1(b.label), QColor(b.colour));
+    const std::vector<QIcon> icons = EffectButtonIcons(pictures);
     for (const BuiltInButton& b : kButtons) {
         m_wndToolBox->InsertButton(-1, ID_TOOLBOX_FIRST + plat::UINT(m_nToolBoxButtons), b.command,
-                                   EffectButtonIcon(QString::fromLatin1(b.label), QColor(b.colour)),
-                                   QString::fromLatin1(b.tip));
+                                   icons[size_t(m_nToolBoxButtons)], QString::fromLatin1(b.tip));
         m_toolBoxCommands[size_t(m_nToolBoxButtons)] = b.command;
         ++m_nToolBoxButtons;
     }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include "platform/ui/App.h"
 #include "platform/ui/Frame.h"
@@ -21,6 +23,12 @@ namespace {
 
 bool g_bShowSplashWnd = false;
 constexpr const char* kSplashBitmapPath = ":/bitmaps/splash.png";
+// The picture being read ahead, taken by the splash that shows it.
+std::future<QImage> g_pictureAhead;
+
+QImage ReadPicture() {
+    return QImage(QString::fromLatin1(kSplashBitmapPath));
+}
 
 bool IsSplashButton(Qt::MouseButton button) {
     return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
@@ -52,6 +60,16 @@ void CSplashWnd::ShowSplashScreen(QWidget* parent) {
     splash->repaint();
 }
 
+void CSplashWnd::ReadPictureAhead() {
+    if (!g_bShowSplashWnd || g_pictureAhead.valid()) return;
+    InitSplashResources();
+    try {
+        g_pictureAhead = std::async(std::launch::async, ReadPicture);
+    } catch (const std::system_error&) {
+        // No thread: the splash reads it when it shows.
+    }
+}
+
 bool CSplashWnd::PreTranslateAppMessage(QEvent* event) {
     if (g_pSplashWnd == nullptr || event == nullptr) return false;
     switch (event->type()) {
@@ -75,7 +93,7 @@ bool CSplashWnd::PreTranslateAppMessage(QEvent* event) {
 
 bool CSplashWnd::Create(QWidget* parent) {
     InitSplashResources();
-    QImage picture(QString::fromLatin1(kSplashBitmapPath));
+    const QImage picture = g_pictureAhead.valid() ? g_pictureAhead.get() : ReadPicture();
     if (!m_bitmap.Attach(picture)) return false;
     m_owner = parent;
     // A picture only: the keyboard stays with the windows being created.

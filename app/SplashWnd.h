@@ -27,6 +27,10 @@ public:
     // hidden); nothing when disabled, when one is showing or when the picture
     // does not load.
     static void ShowSplashScreen(QWidget* parent);
+    // Begins reading the picture on a thread of its own, for the splash
+    // shown later in the start; nothing when disabled. The splash takes the
+    // picture from there (waiting for it if need be) or reads it itself.
+    static void ReadPictureAhead();
     // True when `event` is consumed: while a splash exists, a key press or a
     // left, right or middle button press hides it and goes no further.
     static bool PreTranslateAppMessage(QEvent* event);

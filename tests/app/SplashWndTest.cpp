@@ -48,27 +48,37 @@ protected:
     }
 };
 
+// The same picture whether the start read it ahead on its thread or the
+// splash reads it as it shows.
 TEST_F(SplashWnd, ShowsThePictureCentredOverAVisibleParent) {
-    QWidget parent;
-    parent.setGeometry(60, 40, 700, 500);
-    parent.show();
-    CSplashWnd::ShowSplashScreen(&parent);
-    ASSERT_NE(g_pSplashWnd, nullptr);
-    CSplashWnd* splash = g_pSplashWnd;
-    const CDib& picture = splash->GetBitmap();
-    ASSERT_FALSE(picture.IsEmpty());
-    EXPECT_EQ(splash->size(), picture.GetSize());
-    EXPECT_TRUE(splash->isVisible());
-    EXPECT_EQ(splash->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
-    EXPECT_LE(
-        (splash->frameGeometry().center() - parent.frameGeometry().center()).manhattanLength(), 1);
-    // Painted as a plain copy of the picture.
-    QImage shown = splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage expected = picture.GetImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, expected);
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read when shown");
+        if (ahead) CSplashWnd::ReadPictureAhead();
+        QWidget parent;
+        parent.setGeometry(60, 40, 700, 500);
+        parent.show();
+        CSplashWnd::ShowSplashScreen(&parent);
+        ASSERT_NE(g_pSplashWnd, nullptr);
+        CSplashWnd* splash = g_pSplashWnd;
+        const CDib& picture = splash->GetBitmap();
+        ASSERT_FALSE(picture.IsEmpty());
+        EXPECT_EQ(picture.GetSize(), QSize(420, 260));
+        EXPECT_EQ(splash->size(), picture.GetSize());
+        EXPECT_TRUE(splash->isVisible());
+        EXPECT_EQ(splash->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+        EXPECT_LE(
+            (splash->frameGeometry().center() - parent.frameGeometry().center()).manhattanLength(),
+            1);
+        // Painted as a plain copy of the picture.
+        QImage shown = splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage expected = picture.GetImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, expected);
 
-    CSplashWnd::ShowSplashScreen(&parent);  // one at a time
-    EXPECT_EQ(g_pSplashWnd, splash);
+        CSplashWnd::ShowSplashScreen(&parent);  // one at a time
+        EXPECT_EQ(g_pSplashWnd, splash);
+        splash->HideSplashScreen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SplashWnd, CentresOnTheScreenWhenTheParentIsHidden) {

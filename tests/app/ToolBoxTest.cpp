@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -49,6 +50,34 @@ TEST_F(ToolBox, HoldsTheThirteenBuiltInButtonsAndTheirCommands) {
     EXPECT_EQ(Main()->GetToolBoxCommand(60), 33052u);
     EXPECT_EQ(Main()->GetToolBoxCommand(61), 0u);
     EXPECT_EQ(Main()->GetToolBoxCommand(64), 0u);
+}
+
+// The buttons' pictures are drawn on a thread of their own: each is its
+// label on its colour, the same as one drawn alone, and the fill differs
+// from label to label.
+TEST_F(ToolBox, EveryButtonShowsItsOwnDrawnPicture) {
+    ASSERT_TRUE(Start());
+    CEffectsToolBar* box = Main()->GetToolBox();
+    ASSERT_NE(box, nullptr);
+    auto picture = [](const QIcon& icon) {
+        return icon.pixmap(QSize(48, 46)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage wave = picture(box->GetButton(0)->icon());
+    ASSERT_EQ(wave.size(), QSize(48, 46));
+    // The rounded square's middle is the effect type's colour.
+    EXPECT_EQ(wave.pixelColor(6, 23), QColor(0x3d7be0));
+    // The label is drawn over it, in white on the dark colour.
+    bool label = false;
+    for (int x = 8; x < 40 && !label; ++x)
+        for (int y = 8; y < 38 && !label; ++y) label = wave.pixelColor(x, y).lightness() > 200;
+    EXPECT_TRUE(label);
+    EXPECT_EQ(wave, picture(EffectButtonIcon("WAV", QColor(0x3d7be0))));
+    for (int i = 1; i < box->GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QImage other = picture(box->GetButton(i)->icon());
+        EXPECT_EQ(other.size(), QSize(48, 46));
+        EXPECT_NE(other, wave);
+    }
 }
 
 TEST(ToolBoxColumns, AButtonEndsItsRowWhenItsNumberDividesByTheColumns) {
