@@ -57,18 +57,23 @@ namespace {
 // A channel's record: its class tag and four 32-bit fields.
 constexpr size_t kChannelRecordBytes = 2 + 4 * 4;
 
-// `count` channels in one block, and the channels' places in it.
-std::unique_ptr<CChannel[]> MakeChannels(size_t count, std::vector<CChannel*>& places) {
-    std::unique_ptr<CChannel[]> block(count > 0 ? new CChannel[count] : nullptr);
-    places.resize(count);
-    for (size_t i = 0; i < count; ++i) places[i] = &block[i];
-    return block;
+void CopyChannel(CChannel& to, const CChannel& from) {
+    to.SetAssign(from.GetAssign());
+    to.SetGang(from.GetGang());
+    to.SetLeft(from.GetLeft());
+    to.SetRight(from.GetRight());
 }
 
 }  // namespace
 
 CChannelMixer::CChannelMixer(int count) {
-    if (count >= 0) m_block = MakeChannels(size_t(count) + 1, m_channels);
+    if (count >= 0) {
+        m_count = size_t(count) + 1;
+        if (m_count > kInlineChannels) {
+            m_block.reset(new CChannel[m_count]);
+            m_channels = m_block.get();
+        }
+    }
     if (CChannel* first = GetChannel(1)) {
         first->SetAssign(1);
         first->SetGang(1);
@@ -77,19 +82,7 @@ CChannelMixer::CChannelMixer(int count) {
     }
 }
 
-CChannelMixer::~CChannelMixer() {
-    DeleteChannels();
-}
-
-void CChannelMixer::DeleteChannels() {
-    m_channels.clear();
-    m_block.reset();
-}
-
-CChannel* CChannelMixer::GetChannel(int channel) const {
-    if (channel < 0 || size_t(channel) >= m_channels.size()) return nullptr;
-    return m_channels[size_t(channel)];
-}
+CChannelMixer::~CChannelMixer() = default;
 
 CChannelMixer::Slot CChannelMixer::Resolve(int channel) const {
     if (channel < 0) return {nullptr, false, false};
@@ -179,26 +172,36 @@ void CChannelMixer::CopyFrom(const CChannelMixer& other) {
         CChannel* to = GetChannel(n);
         const CChannel* from = other.GetChannel(n);
         if (from == nullptr) break;
-        to->SetAssign(from->GetAssign());
-        to->SetGang(from->GetGang());
-        to->SetLeft(from->GetLeft());
-        to->SetRight(from->GetRight());
+        CopyChannel(*to, *from);
     }
     m_pairMode = other.m_pairMode;
 }
 
 void CChannelMixer::Serialize(plat::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteOwnedObjectList(m_channels);
+        ar.WriteOwnedObjects(m_channels, m_count);
         return;
     }
-    // Only a complete record replaces the channels.
-    std::vector<CChannel*> places;
+    // Only a complete record replaces the channels: they are read aside.
+    CChannel aside[kInlineChannels];
     std::unique_ptr<CChannel[]> block;
-    ar.ReadOwnedObjectList<CChannel>(kChannelRecordBytes, [&](size_t count) {
-        block = MakeChannels(count, places);
+    size_t count = 0;
+    ar.ReadOwnedObjectList<CChannel>(kChannelRecordBytes, [&](size_t n) {
+        count = n;
+        if (n <= kInlineChannels) return aside;
+        block.reset(new CChannel[n]);
         return block.get();
     });
-    m_channels = std::move(places);
-    m_block = std::move(block);
+    if (block) {
+        m_block = std::move(block);
+        m_channels = m_block.get();
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            CopyChannel(m_inline[i], aside[i]);
+            m_inline[i].SetOutput(nullptr);
+        }
+        m_channels = m_inline;
+        m_block.reset();
+    }
+    m_count = count;
 }

@@ -7,8 +7,8 @@
 // channel numbers above 8 land there in normal mode. In pair mode sixteen
 // mono channels are carried two by two by elements 1 to 8.
 #include <atomic>
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
@@ -61,9 +61,12 @@ public:
     CChannelMixer& operator=(const CChannelMixer&) = delete;
 
     // Channels not counting element 0; -1 for a mixer loaded without any.
-    int GetChannelCount() const { return int(m_channels.size()) - 1; }
+    int GetChannelCount() const { return int(m_count) - 1; }
     // nullptr for a channel that does not exist. Direct addressing.
-    CChannel* GetChannel(int channel) const;
+    CChannel* GetChannel(int channel) const {
+        if (channel < 0 || size_t(channel) >= m_count) return nullptr;
+        return &m_channels[channel];
+    }
 
     // 0 normal, 1 pair mode. Not part of the mixer's record.
     int GetPairMode() const { return m_pairMode; }
@@ -112,11 +115,17 @@ private:
         bool levelOnRight;  // pair mode, odd mono channel
     };
     Slot Resolve(int channel) const;
-    void DeleteChannels();
 
-    // The channels are made in one block (a show holds thousands of mixers);
-    // element n of m_channels is channel n, in the block.
+    // A mixer of up to this many elements (every mixer the program makes for
+    // an effect, and every one a show stores) keeps its channels in itself: a
+    // show holds two or three mixers per cue, and making each one's channels
+    // apart cost more than the rest of making and reading the cue.
+    static constexpr size_t kInlineChannels = kNormalChannels + 1;
+    CChannel m_inline[kInlineChannels];
+    // The channels of a larger mixer, in one block.
     std::unique_ptr<CChannel[]> m_block;
-    std::vector<CChannel*> m_channels;
+    // Element n is channel n: m_inline or m_block.
+    CChannel* m_channels = m_inline;
+    size_t m_count = 0;
     int m_pairMode = 0;
 };

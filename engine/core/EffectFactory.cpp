@@ -5,22 +5,27 @@
 
 namespace {
 
+struct Makers {
+    EffectCreator creator;
+    EffectCreator loader;
+};
+
 std::mutex& TableLock() {
     static std::mutex lock;
     return lock;
 }
 
-std::map<int, EffectCreator>& Table() {
-    static std::map<int, EffectCreator> table;
+std::map<int, Makers>& Table() {
+    static std::map<int, Makers> table;
     return table;
 }
 
 }  // namespace
 
-void RegisterEffectClass(int type, EffectCreator creator) {
+void RegisterEffectClass(int type, EffectCreator creator, EffectCreator loader) {
     std::lock_guard lock(TableLock());
     if (creator)
-        Table()[type] = creator;
+        Table()[type] = {creator, loader ? loader : creator};
     else
         Table().erase(type);
 }
@@ -28,5 +33,11 @@ void RegisterEffectClass(int type, EffectCreator creator) {
 EffectCreator FindEffectClass(int type) {
     std::lock_guard lock(TableLock());
     auto it = Table().find(type);
-    return it == Table().end() ? nullptr : it->second;
+    return it == Table().end() ? nullptr : it->second.creator;
+}
+
+EffectCreator FindEffectLoader(int type) {
+    std::lock_guard lock(TableLock());
+    auto it = Table().find(type);
+    return it == Table().end() ? nullptr : it->second.loader;
 }

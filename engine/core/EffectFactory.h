@@ -3,24 +3,45 @@
 // its own source file; a type whose class is not in the table makes the
 // factory return null, as an unknown code does.
 #include <memory>
+#include <type_traits>
 
+#include "engine/core/EffectTypes.h"
 #include "platform/core/Types.h"
 
 class CEffect;
 
 using EffectCreator = std::unique_ptr<CEffect> (*)(plat::HWND notifyWindow);
 
-void RegisterEffectClass(int type, EffectCreator creator);
+// `creator` makes a new effect, as the operator inserts it; `loader`, when
+// given, makes one for a stored record to be read into (see
+// EffectForLoading), else the creator does.
+void RegisterEffectClass(int type, EffectCreator creator, EffectCreator loader = nullptr);
 // Null for a type that has no class.
 EffectCreator FindEffectClass(int type);
+// The loader of the type's class, else its creator; null for a type that has
+// no class.
+EffectCreator FindEffectLoader(int type);
 
 struct EffectClassRegistrar {
-    EffectClassRegistrar(int type, EffectCreator creator) { RegisterEffectClass(type, creator); }
+    EffectClassRegistrar(int type, EffectCreator creator, EffectCreator loader = nullptr) {
+        RegisterEffectClass(type, creator, loader);
+    }
 };
+
+// A class's own constructor for loading, where it has one.
+template <class Class>
+std::unique_ptr<CEffect> MakeEffectForLoading(plat::HWND notify) {
+    if constexpr (std::is_constructible_v<Class, plat::HWND, EffectForLoading>)
+        return std::unique_ptr<CEffect>(new Class(notify, EffectForLoading{}));
+    else
+        return std::unique_ptr<CEffect>(new Class(notify));
+}
 
 // In an effect class's .cpp: KIV_REGISTER_EFFECT(EFFECT_WAIT, CWaitEffect)
 #define KIV_REGISTER_EFFECT(type, Class)                                              \
     static const EffectClassRegistrar kivEffectRegistrar_##Class{                     \
-        type, [](plat::HWND notify) -> std::unique_ptr<CEffect> {                     \
+        type,                                                                         \
+        [](plat::HWND notify) -> std::unique_ptr<CEffect> {                           \
             return std::unique_ptr<CEffect>(new Class(notify));                       \
-        }};
+        },                                                                            \
+        &MakeEffectForLoading<Class>};

@@ -80,15 +80,23 @@ plat::HWND CEffectList::GetOwnerHwnd() const {
 // Factory
 
 std::unique_ptr<CEffect> CEffectList::CreateEffect(int type) {
+    return MakeEffect(type, FindEffectClass);
+}
+
+std::unique_ptr<CEffect> CEffectList::CreateEffectForLoading(int type) {
+    return MakeEffect(type, FindEffectLoader);
+}
+
+std::unique_ptr<CEffect> CEffectList::MakeEffect(int type, EffectCreator (*find)(int)) {
     std::unique_ptr<CEffect> effect;
     if (IsPlugInType(type)) {
         // Plug-in types share one class; the engine's plug-ins give it its identity.
-        if (EffectCreator create = FindEffectClass(EFFECT_PLUGIN)) {
+        if (EffectCreator create = find(EFFECT_PLUGIN)) {
             effect = create(GetOwnerHwnd());
             effect->m_nType = EFFECT_PLUGIN;
             AttachPlugInToEffect(effect.get(), type);
         }
-    } else if (EffectCreator create = FindEffectClass(type)) {
+    } else if (EffectCreator create = find(type)) {
         effect = create(GetOwnerHwnd());
     }
     if (!effect) return nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Effect.h"
+#include "engine/core/EffectFactory.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/SubMixer.h"
 #include "platform/core/Window.h"
@@ -29,6 +30,9 @@ public:
     // Factory and editing (indexes are 0-based rows). The factory's effects
     // belong to the caller until a list takes them.
     std::unique_ptr<CEffect> CreateEffect(int type);
+    // An effect of `type` for a stored record to be read into (see
+    // EffectForLoading); otherwise as CreateEffect.
+    std::unique_ptr<CEffect> CreateEffectForLoading(int type);
     std::unique_ptr<CEffect> CreateEffect(const CEffect* source);
     std::unique_ptr<CEffect> CopyEffect(int index);
     // The list takes the effect; its row, or -1 when there was no effect.
@@ -137,6 +141,8 @@ protected:
     void PostNcDestroy() override;
 
 private:
+    // An effect of `type` made by what `find` gives for it; the list's own.
+    std::unique_ptr<CEffect> MakeEffect(int type, EffectCreator (*find)(int));
     // The effect's row pointer, now owned by the list; null when there was none.
     CEffect* Insert(int index, std::unique_ptr<CEffect> effect);
     void OnEffectReleased(int reason, CEffect* effect);

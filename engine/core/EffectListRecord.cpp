@@ -119,7 +119,7 @@ void CEffectList::Serialize(plat::Archive& ar) {
             plat::LONG type;
             ar >> type;
             lastType = type;
-            std::unique_ptr<CEffect> effect = CreateEffect(type);
+            std::unique_ptr<CEffect> effect = CreateEffectForLoading(type);
             if (!effect) {
                 m_bLoadIncomplete = true;
                 plat::MessageBox("ERROR: File corrupt, not all cues have been loaded", "KIV",

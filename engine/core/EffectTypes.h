@@ -22,6 +22,12 @@ enum EffectType : int {
     EFFECT_PLUGIN = 240,  // 240 to 255
 };
 
+// The tag of the constructors that make an effect for a stored record to be
+// read into: the record gives every field that a new effect takes from the
+// settings, so such a constructor reads none. A show of thousands of cues
+// would otherwise read the same settings once per cue.
+struct EffectForLoading {};
+
 inline bool IsPlugInType(int type) { return (type & 0xF0) == 0xF0; }
 
 enum EffectState : int {

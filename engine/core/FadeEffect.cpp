@@ -43,11 +43,15 @@ int GetNewFadeLength() {
     return GetSecondsSetting("FadeSeconds", "5.00");
 }
 
-CFadeEffect::CFadeEffect(plat::HWND notifyWindow) : CTimedEffect(notifyWindow) {
-    m_nType = EFFECT_FADE;
-    m_strTypeName = "Fade";
+CFadeEffect::CFadeEffect(plat::HWND notifyWindow)
+    : CFadeEffect(notifyWindow, EffectForLoading{}) {
     m_nFadeType = plat::GetProfile().GetProfileInt("Settings", "FadeType", FADE_LINEAR);
     m_nLength = GetNewFadeLength();
+}
+
+CFadeEffect::CFadeEffect(plat::HWND notifyWindow, EffectForLoading) : CTimedEffect(notifyWindow) {
+    m_nType = EFFECT_FADE;
+    m_strTypeName = "Fade";
     // A new fade fades out: silence on every channel it acts on.
     for (int c = 0; c <= CChannelMixer::kNormalChannels; ++c) {
         m_assignments.SetVolumeLeft(c, 0);

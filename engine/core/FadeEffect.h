@@ -21,6 +21,8 @@ public:
     // Type and length from the FadeType and FadeSeconds settings; every end
     // level 0, no target.
     explicit CFadeEffect(plat::HWND notifyWindow = 0);
+    // For loading: the record gives the length and the fade type.
+    CFadeEffect(plat::HWND notifyWindow, EffectForLoading);
     // Keeps the target: the copy uses it only while it is in the copy's own
     // list (see GetTarget). No timer; a start-level mixer of its own.
     CFadeEffect(const CFadeEffect& source);

@@ -16,10 +16,15 @@ int GetNewRestartWait() {
     return GetSecondsSetting("WaitSeconds", "5.00");
 }
 
-CRestartEffect::CRestartEffect(plat::HWND notifyWindow) : CTimedEffect(notifyWindow) {
+CRestartEffect::CRestartEffect(plat::HWND notifyWindow)
+    : CRestartEffect(notifyWindow, EffectForLoading{}) {
+    m_nLength = GetNewRestartWait();
+}
+
+CRestartEffect::CRestartEffect(plat::HWND notifyWindow, EffectForLoading)
+    : CTimedEffect(notifyWindow) {
     m_nType = EFFECT_RESTART;
     m_strTypeName = "Restart";
-    m_nLength = GetNewRestartWait();
 }
 
 CRestartEffect::CRestartEffect(const CRestartEffect& source)

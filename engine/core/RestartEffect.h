@@ -18,6 +18,8 @@ class CRestartEffect : public CTimedEffect {
 public:
     // The wait comes from the WaitSeconds setting (5 s when absent).
     explicit CRestartEffect(plat::HWND notifyWindow = 0);
+    // For loading: the record gives the length.
+    CRestartEffect(plat::HWND notifyWindow, EffectForLoading);
     // Everything but the timer, the target included.
     CRestartEffect(const CRestartEffect& source);
     ~CRestartEffect() override;

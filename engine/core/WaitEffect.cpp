@@ -12,10 +12,14 @@ int GetNewWaitLength() {
     return GetSecondsSetting("WaitSeconds", "3.00");
 }
 
-CWaitEffect::CWaitEffect(plat::HWND notifyWindow) : CTimedEffect(notifyWindow) {
+CWaitEffect::CWaitEffect(plat::HWND notifyWindow)
+    : CWaitEffect(notifyWindow, EffectForLoading{}) {
+    m_nLength = GetNewWaitLength();
+}
+
+CWaitEffect::CWaitEffect(plat::HWND notifyWindow, EffectForLoading) : CTimedEffect(notifyWindow) {
     m_nType = EFFECT_WAIT;
     m_strTypeName = "Wait";
-    m_nLength = GetNewWaitLength();
 }
 
 CWaitEffect::CWaitEffect(const CWaitEffect& source) : CTimedEffect(source) {}

@@ -175,6 +175,9 @@ public:
     // snapshot an allocation and a hash lookup.
     template <class T>
     void WriteOwnedObjectList(const std::vector<T*>& list);
+    // The same record for `count` elements side by side in one array.
+    template <class T>
+    void WriteOwnedObjects(const T* objects, size_t count);
     // Reads that record into objects the caller makes all at once: make(count)
     // returns `count` default-made Ts in one block the caller owns, and each
     // element is read into its place, with no look-up of its class by name and
@@ -270,6 +273,12 @@ void Archive::WriteOwnedObjectList(const std::vector<T*>& list) {
         else
             WriteNewObject(element, false);
     }
+}
+
+template <class T>
+void Archive::WriteOwnedObjects(const T* objects, size_t count) {
+    WriteCount(count);
+    for (size_t i = 0; i < count; ++i) WriteNewObject(&objects[i], false);
 }
 
 template <class T, class Make>

@@ -354,6 +354,46 @@ TEST(ChannelMixerRecord, SixteenChannelsAreAddressedDirectlyButNotByNumberInNorm
     EXPECT_EQ(mixer.GetVolume(12), 10);
 }
 
+// Nine elements are kept in the mixer itself, more in a block of their own:
+// a mixer goes from one to the other and back as records say, and a record
+// cut short leaves either kind as it was.
+TEST(ChannelMixerRecord, MixersOfEveryCountLoadStoreAndSurviveACutRecord) {
+    auto record = [](int elements) {
+        Record r;
+        r.U16(uint16_t(elements));
+        for (int n = 0; n < elements; ++n) {
+            if (n == 0)
+                FirstChannelRef(r);
+            else
+                r.U16(kChannelClassRef);
+            r.Channel(n % 2, n % 3 == 0, n * 100, 10000 - n * 100);
+        }
+        return r.bytes;
+    };
+    CChannelMixer mixer;
+    int output = 0;
+    for (int elements : {17, 9, 1, 10, 16, 2}) {
+        SCOPED_TRACE(elements);
+        mixer.SetChannelOn(0, &output);
+        const Bytes bytes = record(elements);
+        Load(mixer, bytes);
+        ASSERT_EQ(mixer.GetChannelCount(), elements - 1);
+        for (int n = 0; n < elements; ++n)
+            EXPECT_EQ(Read(mixer, n), (Fields{n % 2, n % 3 == 0, n * 100, 10000 - n * 100})) << n;
+        EXPECT_EQ(mixer.GetChannel(elements), nullptr);
+        EXPECT_EQ(mixer.GetChannelOn(0), nullptr);
+        EXPECT_EQ(Store(mixer), bytes);
+
+        // Cut inside the last element of a record of another kind.
+        const Bytes other = record(elements > 9 ? 9 : 17);
+        EXPECT_THROW(Load(mixer, Bytes(other.begin(), other.end() - 2)), plat::ArchiveException);
+        ASSERT_EQ(mixer.GetChannelCount(), elements - 1);
+        EXPECT_EQ(Read(mixer, elements - 1),
+                  (Fields{(elements - 1) % 2, (elements - 1) % 3 == 0, (elements - 1) * 100,
+                          10000 - (elements - 1) * 100}));
+    }
+}
+
 TEST(ChannelMixerRecord, RoundTripKeepsEveryStoredField) {
     CChannelMixer mixer(8);
     for (int n = 0; n <= 8; ++n) {

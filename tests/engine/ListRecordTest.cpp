@@ -14,6 +14,7 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectFactory.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/FadeEffect.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/LoopEffect.h"
 #include "engine/core/RestartEffect.h"
@@ -835,6 +836,69 @@ TEST_F(ListRecordTest, AnOlderShowWithRestartAndTriggerRowsLoadsWhole) {
     EXPECT_EQ(owner.Count(WM_LIST_CHANGED), 1);
     Store(*list);
     EXPECT_EQ(loadedTrigger->m_nTargetId, 2);
+}
+
+// A row the operator inserts starts from the settings; a loaded row has what
+// its record holds, whatever the settings say when it is read, and rows
+// inserted after the load take the settings as they are then.
+TEST_F(ListRecordTest, NewRowsTakeTheSettingsAndLoadedRowsTheirStoredFields) {
+    ScopedEffectClass realRestart{EFFECT_RESTART,
+                                  [](plat::HWND h) -> std::unique_ptr<CEffect> {
+                                      return std::make_unique<CRestartEffect>(h);
+                                  },
+                                  false, &MakeEffectForLoading<CRestartEffect>};
+    struct Case {
+        int type;
+        int newLength;     // with the first settings
+        int storedLength;  // set on the row before it is stored
+        int laterLength;   // a row inserted with the second settings
+    };
+    const Case cases[] = {
+        {EFFECT_WAIT, 7500, 1200, 9000},
+        {EFFECT_FADE, 4250, 900, 8000},
+        {EFFECT_RESTART, 7500, 2500, 9000},
+    };
+    auto fadeType = [](CEffect* e) { return dynamic_cast<CFadeEffect&>(*e).GetFadeType(); };
+    plat::Profile& profile = harness.Profile();
+    profile.WriteProfileString("Settings", "WaitSeconds", "7.5");
+    profile.WriteProfileString("Settings", "FadeSeconds", "4.25");
+    profile.WriteProfileInt("Settings", "FadeType", CFadeEffect::FADE_LOG);
+    auto* saved = new CEffectList(&owner, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CEffect* row = AddRow(saved, c.type);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetLength(), c.newLength);
+        if (c.type == EFFECT_FADE) {
+            EXPECT_EQ(fadeType(row), CFadeEffect::FADE_LOG);
+            dynamic_cast<CFadeEffect&>(*row).SetFadeType(CFadeEffect::FADE_ANTILOG);
+        }
+        row->m_nLength = c.storedLength;
+    }
+    const Bytes bytes = Store(*saved);
+
+    profile.WriteProfileString("Settings", "WaitSeconds", "9");
+    profile.WriteProfileString("Settings", "FadeSeconds", "8");
+    profile.WriteProfileInt("Settings", "FadeType", CFadeEffect::FADE_LINEAR);
+    auto* loaded = EmptyList(0);
+    ASSERT_EQ(Load(*loaded, bytes), 0u);
+    ASSERT_EQ(Types(*loaded),
+              (std::vector<int>{EFFECT_WAIT, EFFECT_FADE, EFFECT_RESTART, EFFECT_END}));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.type);
+        CEffect* row = loaded->GetEffect(int(i));
+        EXPECT_EQ(row->GetLength(), c.storedLength);
+        if (c.type == EFFECT_FADE) {
+            EXPECT_EQ(fadeType(row), CFadeEffect::FADE_ANTILOG);
+        }
+        CEffect* later = AddRow(loaded, c.type);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->GetLength(), c.laterLength);
+        if (c.type == EFFECT_FADE) {
+            EXPECT_EQ(fadeType(later), CFadeEffect::FADE_LINEAR);
+        }
+    }
 }
 
 TEST_F(ListRecordTest, LoadingOpensTheLoadedDevicesThenClosesUnusedOnes) {

@@ -7,17 +7,19 @@ namespace kivtest {
 
 // Puts a class into the factory's table for its lifetime and puts back what
 // was there before. With onlyIfMissing, a class already registered (the
-// real one) is left in place.
+// real one) is left in place. Without a loader, the creator also makes the
+// effects a list loads.
 class ScopedEffectClass {
 public:
-    ScopedEffectClass(int type, EffectCreator creator, bool onlyIfMissing = false)
-        : type_(type), previous_(FindEffectClass(type)) {
+    ScopedEffectClass(int type, EffectCreator creator, bool onlyIfMissing = false,
+                      EffectCreator loader = nullptr)
+        : type_(type), previous_(FindEffectClass(type)), previousLoader_(FindEffectLoader(type)) {
         if (onlyIfMissing && previous_) return;
-        RegisterEffectClass(type, creator);
+        RegisterEffectClass(type, creator, loader);
         active_ = true;
     }
     ~ScopedEffectClass() {
-        if (active_) RegisterEffectClass(type_, previous_);
+        if (active_) RegisterEffectClass(type_, previous_, previousLoader_);
     }
     ScopedEffectClass(const ScopedEffectClass&) = delete;
     ScopedEffectClass& operator=(const ScopedEffectClass&) = delete;
@@ -25,6 +27,7 @@ public:
 private:
     int type_;
     EffectCreator previous_;
+    EffectCreator previousLoader_;
     bool active_ = false;
 };
 
