@@ -4,10 +4,12 @@
 // the lists and the program watch, and the default behaviour of every
 // operation, including the state messages posted to the document.
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "engine/core/ChannelMixer.h"
+#include "engine/core/EffectMemory.h"
 #include "engine/core/EffectTypes.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/LoopEffect.h"
@@ -35,6 +37,12 @@ public:
     CEffect(const CEffect& source);
     CEffect& operator=(const CEffect&) = delete;
     virtual ~CEffect();
+
+    // Effects have memory of their own (see EffectMemory.h).
+    static void* operator new(std::size_t size) { return TakeEffectMemory(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        GiveBackEffectMemory(block, size);
+    }
 
     // Virtual operations, in the order the library exports them.
     virtual void SetDuration(int ms);
