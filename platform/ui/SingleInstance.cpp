@@ -1,39 +1,131 @@
 #include "platform/ui/SingleInstance.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDataStream>
+#include <QtEndian>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace plat {
 
 namespace {
+
 constexpr int kTimeoutMs = 2000;
+// More than any command line; a peer that sends more is cut off.
+constexpr qsizetype kMaxMessageBytes = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
 }
 
-SingleInstance::SingleInstance(const std::string& name)
-    : serverName_(name + "-" + std::to_string(::getuid())) {}
+bool AddressOf(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
 
-SingleInstance::~SingleInstance() = default;
+// True when `fd` is ready for `events` (or at its end) before the deadline.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, MsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0;
+    }
+}
+
+// Closes the descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+// One later start's connection, until its message is whole.
+struct SingleInstance::Connection {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray received;
+    ~Connection() {
+        notifier.reset();
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The same place a local server of the toolkit takes for a plain name.
+SingleInstance::SingleInstance(const std::string& name)
+    : serverName_(name + "-" + std::to_string(::getuid())),
+      socketPath_((QDir::tempPath() + "/").toStdString() + serverName_) {}
+
+SingleInstance::~SingleInstance() {
+    connections_.clear();
+    listener_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(socketPath_.c_str());
+    }
+}
 
 SingleInstance::Handover SingleInstance::SendTo(const std::vector<std::string>& arguments) {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(serverName_));
-    if (!socket.waitForConnected(kTimeoutMs)) return Handover::nobody;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    sockaddr_un address;
+    if (!AddressOf(socketPath_, address)) return Handover::nobody;
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.Get() < 0) return Handover::nobody;
+    // A listener whose queue is full is tried again until the time is up.
+    while (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || MsLeft(deadline) == 0) return Handover::nobody;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     QByteArray block;
     QDataStream out(&block, QIODevice::WriteOnly);
     QStringList list;
     for (const std::string& a : arguments) list << QString::fromStdString(a);
     out << list;
-    socket.write(block);
-    socket.waitForBytesWritten(kTimeoutMs);
+    for (qsizetype sent = 0; sent < block.size();) {
+        const ssize_t n = ::send(socket.Get(), block.constData() + sent, size_t(block.size() - sent),
+                                 MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && WaitFor(socket.Get(), POLLOUT, deadline)) {
+            continue;
+        } else {
+            break;  // still connected to a program: it may answer all the same
+        }
+    }
     // The first instance answers once it has the whole message.
-    bool answered = socket.waitForReadyRead(kTimeoutMs);
-    socket.disconnectFromServer();
+    char answer = 0;
+    const bool answered =
+        WaitFor(socket.Get(), POLLIN, deadline) && ::recv(socket.Get(), &answer, 1, 0) == 1;
     return answered ? Handover::taken : Handover::unanswered;
 }
 
@@ -44,55 +136,106 @@ bool SingleInstance::HandOver(const std::vector<std::string>& arguments) {
 bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
     // Two starts at once: the second waits until the first listens (or has
     // handed over), so neither removes the other's socket.
-    QLockFile lock(QDir::tempPath() + "/" + QString::fromStdString(serverName_) + ".lock");
+    QLockFile lock(QString::fromStdString(socketPath_) + ".lock");
     lock.tryLock(kTimeoutMs * 2);
     // A program that accepts the connection runs, even when it is too busy
     // to answer in time: its socket must not be taken from it.
     if (SendTo(arguments) != Handover::nobody) return false;
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a program that did not end properly answers nobody.
-    QLocalServer::removeServer(QString::fromStdString(serverName_));
-    if (!server_->listen(QString::fromStdString(serverName_))) {
-        // Another start won the race between our check and our listen.
-        if (SendTo(arguments) != Handover::nobody) return false;
+    sockaddr_un address;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && AddressOf(socketPath_, address)) {
+        // A socket left by a program that did not end properly answers nobody.
+        ::unlink(socketPath_.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::chmod(socketPath_.c_str(), S_IRWXU) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+            listenFd_ = fd;
+            listener_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            connect(listener_.get(), &QSocketNotifier::activated, this, [this] { OnConnection(); });
+            return true;
+        }
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, [this] { OnConnection(); });
-    return true;
+    if (fd >= 0) ::close(fd);
+    // Another start won the race between our check and our listen.
+    return SendTo(arguments) == Handover::nobody;
 }
 
 void SingleInstance::OnConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (true) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // none waiting
+        }
         // Only this user's processes may hand anything over.
         struct ucred peer {};
         socklen_t size = sizeof peer;
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-            peer.uid != ::getuid()) {
-            socket->abort();
-            socket->deleteLater();
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            QDataStream in(socket);
-            in.startTransaction();
-            QStringList list;
-            in >> list;
-            if (!in.commitTransaction()) return;  // not all there yet
-            socket->write("1");
-            socket->flush();
-            std::vector<std::string> arguments;
-            for (const QString& a : list) arguments.push_back(a.toStdString());
-            // Never inside this handler: what the arguments open may ask the
-            // operator in a loop of its own, in which the socket goes away.
-            QMetaObject::invokeMethod(
-                this,
-                [this, arguments = std::move(arguments)] {
-                    if (handler_) handler_(arguments);
-                },
-                Qt::QueuedConnection);
-        });
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        Connection* c = connection.get();
+        connect(c->notifier.get(), &QSocketNotifier::activated, this, [this, c] { OnReadable(c); });
+        connections_.push_back(std::move(connection));
     }
+}
+
+void SingleInstance::OnReadable(Connection* connection) {
+    bool ended = false;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            connection->received.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    // The list's count comes first, and each string takes at least four
+    // bytes: a count the message cannot hold is refused before the stream
+    // would make room for it.
+    const QByteArray& received = connection->received;
+    const bool countFits = received.size() < 4 ||
+                           qFromBigEndian<quint32>(received.constData()) <= kMaxMessageBytes / 4;
+    QDataStream in(received);
+    QStringList list;
+    bool whole = false;
+    if (countFits) {
+        in.startTransaction();
+        in >> list;
+        whole = in.commitTransaction();
+    }
+    if (countFits && !whole && !ended && in.status() == QDataStream::ReadPastEnd &&
+        received.size() <= kMaxMessageBytes)
+        return;  // not all there yet
+    if (whole) {
+        const char answer = '1';
+        [[maybe_unused]] const ssize_t sent = ::send(connection->fd, &answer, 1, MSG_NOSIGNAL);
+        std::vector<std::string> arguments;
+        for (const QString& a : list) arguments.push_back(a.toStdString());
+        // Never inside this handler: what the arguments open may ask the
+        // operator in a loop of its own.
+        QMetaObject::invokeMethod(
+            this,
+            [this, arguments = std::move(arguments)] {
+                if (handler_) handler_(arguments);
+            },
+            Qt::QueuedConnection);
+    }
+    // Answered, ended or unreadable: the connection is done with. Not from
+    // inside its own notifier's signal: later.
+    connection->notifier->setEnabled(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this, connection] {
+            std::erase_if(connections_,
+                          [connection](const std::unique_ptr<Connection>& c) { return c.get() == connection; });
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace plat

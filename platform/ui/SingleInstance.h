@@ -1,6 +1,7 @@
 #pragma once
-// One running program per user: the first start listens on a local socket
-// named after the user; a later start hands its command line over and ends.
+// One running program per user: the first start listens on a local (Unix)
+// socket in the temporary folder, named after the user; a later start hands
+// its command line over and ends.
 // The socket is the user's own, and a connection from another user's
 // process is refused whatever the socket's permissions.
 // User-interface thread only.
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace plat {
 
@@ -36,10 +37,15 @@ public:
 
 private:
     enum class Handover { nobody, taken, unanswered };
+    struct Connection;
     Handover SendTo(const std::vector<std::string>& arguments);
     void OnConnection();
+    void OnReadable(Connection* connection);
     std::string serverName_;
-    std::unique_ptr<QLocalServer> server_;
+    std::string socketPath_;
+    int listenFd_ = -1;
+    std::unique_ptr<QSocketNotifier> listener_;
+    std::vector<std::unique_ptr<Connection>> connections_;
     std::function<void(const std::vector<std::string>&)> handler_;
 };
 

@@ -6,10 +6,16 @@
 // goes away under it).
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -137,6 +143,47 @@ TEST_F(HandOver, FilesHandedOverDuringTheStartOpenAfterIt) {
     ASSERT_TRUE(Spin([&] { return Documents().size() == 2; }));
     EXPECT_EQ(plat::FileNameOf(Documents()[0]->GetPathName()), "One.kiv");
     EXPECT_EQ(plat::FileNameOf(Documents()[1]->GetPathName()), "Two.kiv");
+}
+
+// The message between two starts over the user's socket: every argument
+// arrives as written (spaces, other scripts, an empty one, none at all); a
+// peer that sends something else and hangs up is dropped, and the next
+// start is still answered.
+TEST(SingleInstanceSocket, ArgumentsArriveAsWrittenAndABrokenMessageIsDropped) {
+    plat::SingleInstance first("KIVSocketTest");
+    ASSERT_TRUE(first.Claim({}));
+    std::vector<std::vector<std::string>> received;
+    first.SetHandler([&](const std::vector<std::string>& a) { received.push_back(a); });
+    {
+        const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(peer, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (QDir::tempPath() + "/").toStdString() + first.ServerName();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const char junk[] = "\xff\xff\xff\xfe not a list";
+        EXPECT_GT(::send(peer, junk, sizeof junk, MSG_NOSIGNAL), 0);
+        ::close(peer);
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"show.kiv"}, {"/a folder/with space.kiv", "--go", "Ünïcode ♪.kiv"}, {""}, {}};
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.empty() ? std::string("none") : arguments.front());
+        std::atomic<bool> done{false}, handedOver{false};
+        std::thread later([&] {
+            plat::SingleInstance start("KIVSocketTest");
+            handedOver = !start.Claim(arguments);
+            done = true;
+        });
+        const size_t before = received.size();
+        EXPECT_TRUE(Spin([&] { return done && received.size() > before; }));
+        later.join();
+        EXPECT_TRUE(handedOver);
+        ASSERT_EQ(received.size(), before + 1);
+        EXPECT_EQ(received.back(), arguments);
+    }
 }
 
 }  // namespace
