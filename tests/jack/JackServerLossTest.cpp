@@ -145,6 +145,14 @@ TEST_F(JackServerLossTest, OneClientLosesItsPortsAndGetsThemBack) {
         std::lock_guard lock(mutex);
         events.push_back(event);
     });
+    // Taken off however the test ends: a failed assertion below returns
+    // while the client, which outlives this scope's mutex and vector, may
+    // still report to it.
+    struct ListenerOff {
+        Client& client;
+        int id;
+        ~ListenerOff() { client.RemoveListener(id); }
+    } listenerOff{*client, listener};
     auto heard = [&] {
         std::lock_guard lock(mutex);
         return events;
@@ -165,7 +173,6 @@ TEST_F(JackServerLossTest, OneClientLosesItsPortsAndGetsThemBack) {
     EXPECT_EQ(client->Generation(), generation + 1);
     ASSERT_TRUE(WaitFor([&] { return heard().size() == 2; }));
     EXPECT_EQ(heard(), (std::vector<Client::Event>{Client::Event::Lost, Client::Event::Back}));
-    client->RemoveListener(listener);
 
     // The same ports under the same names, and the outputs connected again.
     const std::string again = client->Name();
