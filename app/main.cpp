@@ -133,10 +133,6 @@ int main(int argc, char** argv) {
     if (logFile.empty())
         std::fprintf(stderr, "kiv: the log file cannot be written in %s\n",
                      plat::StateFolder().c_str());
-    // The program's one JACK client opens on a thread of its own while the
-    // rest starts, the toolkit's set-up with it; the engine's sound and MIDI
-    // ports find it open.
-    plat::jack::Client::Prefetch();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KIV");
     QApplication::setOrganizationName("Lumbrik");
@@ -151,6 +147,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     int result = 0;
+    // The program's one JACK client opens on a thread of its own while the
+    // rest starts; the engine's sound and MIDI ports find it open.
+    plat::jack::Client::Prefetch();
     {
         CKIVApp app;
         if (app.InitInstance(arguments)) {
