@@ -103,11 +103,19 @@ int main(int argc, char** argv) {
     const int pid = std::atoi(argv[1]);
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 120;
     static Listener l;
-    jack_status_t status{};
-    l.client = jack_client_open("tone listener", JackNoStartServer, &status);
-    if (l.client == nullptr) {
-        std::fprintf(stderr, "tone_listener: no JACK server\n");
-        return 1;
+    // On a loaded machine the server may refuse a client whose answers to
+    // its notices come late (the program under test opens its own client at
+    // the same moment): tried again for a while before giving up.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+        jack_status_t status{};
+        l.client = jack_client_open("tone listener", JackNoStartServer, &status);
+        if (l.client != nullptr) break;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            std::fprintf(stderr, "tone_listener: no JACK server\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     l.rate = jack_get_sample_rate(l.client);
     l.block = l.rate / 10;
