@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "AppFixture.h"
 #include "engine/core/EffectEngine.h"
@@ -117,6 +119,15 @@ public:
         std::lock_guard lock(mutex_);
         return received_;
     }
+    // The running program answers the later start first and takes the
+    // arguments from its event loop afterwards: on its own thread here, so
+    // they may come a moment after the later start has ended.
+    std::vector<std::vector<std::string>> ReceivedWithin(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (Received().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Received();
+    }
 
 private:
     QThread thread_;
@@ -137,7 +148,8 @@ TEST_F(Startup, ALaterStartHandsItsFileOverAndWritesNothing) {
         EXPECT_TRUE(Profile().GetEntries(section).empty()) << section;
     // The name goes over as a full path: the running program has another folder.
     std::string full = (std::filesystem::current_path() / "show.kiv").string();
-    EXPECT_EQ(running.Received(), (std::vector<std::vector<std::string>>{{full, "/play"}}));
+    EXPECT_EQ(running.ReceivedWithin(std::chrono::seconds(10)),
+              (std::vector<std::vector<std::string>>{{full, "/play"}}));
 }
 
 TEST_F(Startup, NewDocumentFlagsStartWithTheirDocumentAndNothingElse) {
