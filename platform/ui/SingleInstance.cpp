@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/Log.h"
+
 namespace plat {
 
 namespace {
@@ -81,7 +83,8 @@ struct SingleInstance::Connection {
 // The same place a local server of the toolkit takes for a plain name.
 SingleInstance::SingleInstance(const std::string& name)
     : serverName_(name + "-" + std::to_string(::getuid())),
-      socketPath_((QDir::tempPath() + "/").toStdString() + serverName_) {}
+      socketPath_((QDir::tempPath() + "/").toStdString() + serverName_),
+      trustedUser_(::getuid()) {}
 
 SingleInstance::~SingleInstance() {
     connections_.clear();
@@ -104,6 +107,13 @@ SingleInstance::Handover SingleInstance::SendTo(const std::vector<std::string>& 
         if (errno != EAGAIN || MsLeft(deadline) == 0) return Handover::nobody;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The command line goes to the user's own program only: the credentials
+    // are those of the process that listens on the path.
+    struct ucred listener {};
+    socklen_t size = sizeof listener;
+    if (::getsockopt(socket.Get(), SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0 ||
+        listener.uid != trustedUser_)
+        return Handover::foreign;
     QByteArray block;
     QDataStream out(&block, QIODevice::WriteOnly);
     QStringList list;
@@ -130,7 +140,8 @@ SingleInstance::Handover SingleInstance::SendTo(const std::vector<std::string>& 
 }
 
 bool SingleInstance::HandOver(const std::vector<std::string>& arguments) {
-    return SendTo(arguments) != Handover::nobody;
+    const Handover handover = SendTo(arguments);
+    return handover != Handover::nobody && handover != Handover::foreign;
 }
 
 bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
@@ -140,7 +151,15 @@ bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
     lock.tryLock(kTimeoutMs * 2);
     // A program that accepts the connection runs, even when it is too busy
     // to answer in time: its socket must not be taken from it.
-    if (SendTo(arguments) != Handover::nobody) return false;
+    const Handover handover = SendTo(arguments);
+    if (handover == Handover::foreign) {
+        // Its socket cannot be taken from it, nor anything handed to it.
+        plat::log::Warn("Another user's process listens on " + socketPath_ +
+                        ": this program runs on its own, and later starts open their files in "
+                        "programs of their own.");
+        return true;
+    }
+    if (handover != Handover::nobody) return false;
     sockaddr_un address;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && AddressOf(socketPath_, address)) {
@@ -156,7 +175,8 @@ bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
     }
     if (fd >= 0) ::close(fd);
     // Another start won the race between our check and our listen.
-    return SendTo(arguments) == Handover::nobody;
+    const Handover late = SendTo(arguments);
+    return late == Handover::nobody || late == Handover::foreign;
 }
 
 void SingleInstance::OnConnection() {
@@ -169,7 +189,7 @@ void SingleInstance::OnConnection() {
         // Only this user's processes may hand anything over.
         struct ucred peer {};
         socklen_t size = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != trustedUser_) {
             ::close(fd);
             continue;
         }

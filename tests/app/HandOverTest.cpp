@@ -186,4 +186,43 @@ TEST(SingleInstanceSocket, ArgumentsArriveAsWrittenAndABrokenMessageIsDropped) {
     }
 }
 
+// A socket on the user's path that another user's process listens on (a
+// path taken in a shared temporary folder) gets nothing: the later start
+// neither hands its arguments to it nor takes its path, and runs on its own.
+// This process's own listener stands for the other user's here.
+TEST(SingleInstanceSocket, NothingIsHandedToAnotherUsersProgram) {
+    plat::SingleInstance other("KIVSocketTest");
+    ASSERT_TRUE(other.Claim({}));
+    std::vector<std::vector<std::string>> received;
+    other.SetHandler([&](const std::vector<std::string>& a) { received.push_back(a); });
+    std::atomic<bool> done{false}, ranAlone{false}, handedOver{true};
+    std::thread later([&] {
+        plat::SingleInstance start("KIVSocketTest");
+        start.SetTrustedUser(::getuid() + 1);
+        ranAlone = start.Claim({"private.kiv"});
+        handedOver = start.HandOver({"private.kiv"});
+        done = true;
+    });
+    EXPECT_TRUE(Spin([&] { return done.load(); }));
+    later.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ranAlone);
+    EXPECT_FALSE(handedOver);
+    EXPECT_TRUE(received.empty());
+
+    // The other program's socket is still its own and answers its own user.
+    std::atomic<bool> taken{false};
+    done = false;
+    std::thread own([&] {
+        plat::SingleInstance start("KIVSocketTest");
+        taken = start.HandOver({"show.kiv"});
+        done = true;
+    });
+    EXPECT_TRUE(Spin([&] { return done && !received.empty(); }));
+    own.join();
+    EXPECT_TRUE(taken);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), std::vector<std::string>{"show.kiv"});
+}
+
 }  // namespace
