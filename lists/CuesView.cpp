@@ -27,6 +27,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Window.h"
+#include "platform/ui/AfterPaint.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/LogFont.h"
@@ -206,7 +207,7 @@ void CCuesView::OnInitialUpdate() {
     CProgramServices* program = GetProgramServices();
     if (doc && doc->GetList()->GetCount() > 1 && !(program && program->IsLoadingWorkspace()) &&
         plat::GetProfile().GetProfileInt("Settings", "ShowIntegrity", 1))
-        StartIntegrityCheck();
+        StartIntegrityCheckWhenShown();
 }
 
 void CCuesView::LoadSettings() {
@@ -464,6 +465,16 @@ bool CCuesView::CheckIntegrity(std::string* message) {
         passed = doc->CheckIntegrity() == plat::TRUE;
     }
     return ReportIntegrity(passed, message);
+}
+
+void CCuesView::StartIntegrityCheckWhenShown() {
+    // Looking at every cue takes a while in a large show: the rows are on
+    // the screen first. A check asked for meanwhile replaces this one.
+    const int run = ++m_nIntegrityRun;
+    m_bCheckingIntegrity = true;
+    plat::CallAfterPaint(GetListCtrl()->viewport(), [this, run] {
+        if (run == m_nIntegrityRun) StartIntegrityCheck();
+    });
 }
 
 void CCuesView::StartIntegrityCheck() {

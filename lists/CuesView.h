@@ -162,6 +162,9 @@ public:
     // the rows' marks, the report in pane 0 and the notice of a failure
     // follow once the files are read. A check started later replaces it.
     void StartIntegrityCheck();
+    // The check at open: StartIntegrityCheck once the rows have been painted
+    // (or at once when the view is not shown); checking from now on.
+    void StartIntegrityCheckWhenShown();
     bool IsCheckingIntegrity() const { return m_bCheckingIntegrity; }
     // The modeless "Integrity Check Failure" notice, replacing an open one.
     void ShowIntegrityFailure();

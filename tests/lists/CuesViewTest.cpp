@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
 #include <filesystem>
 #include <functional>
@@ -488,11 +490,17 @@ protected:
         ASSERT_NE(wave, nullptr);
         wave->m_strFilePath = harness.TempPath("gone.wav");
     }
-    // The check at open reads the files on a pooled thread; its answer comes
-    // through the event queue.
+    // The check at open begins once the rows are painted (or at once when the
+    // view is not shown), reads the files on a pooled thread, and its answer
+    // comes through the event queue.
     void WaitForIntegrityCheck() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
-        ProcessEvents();
+        QDeadlineTimer deadline(60000);
+        while (view->IsCheckingIntegrity() && !deadline.hasExpired()) {
+            ProcessEvents();
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+            ProcessEvents();
+            if (view->IsCheckingIntegrity()) QThread::msleep(1);  // a timer to come
+        }
         ASSERT_FALSE(view->IsCheckingIntegrity());
     }
     kivtest::ScriptedMessageBoxes boxes;
@@ -587,6 +595,20 @@ TEST_F(CuesViewIntegrity, TheCheckAtOpenMarksTheRowsAsTheyAreWhenItsFilesHaveBee
     for (const char* clean : {"\nCue 2: ", "\nCue 4: "})
         EXPECT_EQ(notices[0].find(clean), std::string::npos) << clean << notices[0];
 #endif
+}
+
+// The check waits for the rows to be painted; a window never shown (or never
+// painted) is checked all the same.
+TEST_F(CuesViewIntegrity, AListWhoseWindowIsNotShownIsCheckedAllTheSame) {
+    AddMissingWave();
+    doc->SetTitle("Show.kiv");
+    doc->AddView(view);
+    view->OnInitialUpdate();
+    EXPECT_TRUE(view->IsCheckingIntegrity());
+    EXPECT_EQ(PaneText(0), CCuesView::kIdleMessage);  // not before the loop runs
+    WaitForIntegrityCheck();
+    EXPECT_EQ(PaneText(0).rfind("Show.kiv has FAILED show integrity.", 0), 0u) << PaneText(0);
+    EXPECT_EQ(doc->GetList()->GetEffect(0)->m_bError, 1);
 }
 
 TEST_F(CuesViewIntegrity, NoCheckForAnEmptyListOrWhenTurnedOff) {
