@@ -1,9 +1,5 @@
 #include "platform/audio/DeviceEnumerator.h"
 
-#include <RtAudio.h>
-#include <dlfcn.h>
-
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +10,7 @@
 #include "platform/audio/JackDevice.h"
 #include "platform/audio/NullDevice.h"
 #include "platform/audio/RtAudioDevice.h"
+#include "platform/audio/RtAudioModule.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
@@ -22,17 +19,25 @@ namespace plat::audio {
 
 namespace {
 
+// JACK is reached through the program's own client; the others through the
+// RtAudio module, loaded when first asked.
+enum class SystemKind { Jack, PulseAudio, Alsa };
+
 struct System {
-    RtAudio::Api api;
+    SystemKind kind;
     const char* prefix;  // of the entry ids
     const char* label;   // in the descriptions
 };
 
 constexpr System kSystems[] = {
-    {RtAudio::UNIX_JACK, "jack", "JACK"},
-    {RtAudio::LINUX_PULSE, "pulse", "PulseAudio"},
-    {RtAudio::LINUX_ALSA, "alsa", "ALSA"},
+    {SystemKind::Jack, "jack", "JACK"},
+    {SystemKind::PulseAudio, "pulse", "PulseAudio"},
+    {SystemKind::Alsa, "alsa", "ALSA"},
 };
+
+rtaudio::System RtAudioSystem(SystemKind kind) {
+    return kind == SystemKind::PulseAudio ? rtaudio::System::PulseAudio : rtaudio::System::Alsa;
+}
 
 // A sound system that has not answered by then is left out.
 constexpr auto kProbeTimeout = std::chrono::seconds(5);
@@ -41,59 +46,15 @@ std::mutex g_mutex;
 std::optional<std::vector<DeviceEntry>> g_entries;
 std::string g_clientName = "KIV";
 
-// The ALSA library reports every card it fails to find on standard error;
-// looking for outputs on a machine without any is not worth a page of that.
-extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-class QuietAlsa {
-public:
-    QuietAlsa() {
-        set_ = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"));
-        if (set_) set_(&SilentAlsaError);
-    }
-    ~QuietAlsa() {
-        if (set_) set_(nullptr);
-    }
-    QuietAlsa(const QuietAlsa&) = delete;
-    QuietAlsa& operator=(const QuietAlsa&) = delete;
-
-private:
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    SetHandler set_ = nullptr;
-};
-
-// Names of the devices of one system that have outputs. Every RtAudio error
-// means "none".
-std::vector<std::string> ProbeOutputs(RtAudio::Api api) {
+// Names of the devices of one system that have outputs; none when the
+// system is absent or fails.
+std::vector<std::string> ProbeOutputs(SystemKind kind) {
     // JACK is asked through the program's own client: RtAudio would open one
     // of its own just to look.
-    if (api == RtAudio::UNIX_JACK) return JackDevice::ListTargets();
-    std::vector<std::string> names;
-    try {
-        std::vector<RtAudio::Api> compiled;
-        RtAudio::getCompiledApi(compiled);
-        if (std::find(compiled.begin(), compiled.end(), api) == compiled.end()) return names;
-        std::optional<QuietAlsa> quiet;
-        if (api == RtAudio::LINUX_ALSA) quiet.emplace();
-        RtAudio audio(api);
-        audio.showWarnings(false);
-        if (audio.getCurrentApi() != api) return names;
-        const unsigned int count = audio.getDeviceCount();
-        for (unsigned int id = 0; id < count; ++id) {
-            try {
-                const RtAudio::DeviceInfo info = audio.getDeviceInfo(id);
-                if (info.probed && info.outputChannels > 0) names.push_back(info.name);
-            } catch (const RtAudioError&) {
-                // A device that cannot be probed is not listed.
-            }
-        }
-    } catch (const RtAudioError&) {
-        names.clear();
-    } catch (const std::exception&) {
-        names.clear();
-    }
-    return names;
+    if (kind == SystemKind::Jack) return JackDevice::ListTargets();
+    const rtaudio::Module* module = rtaudio::LoadModule();
+    if (module == nullptr) return {};
+    return module->probeOutputs(RtAudioSystem(kind));
 }
 
 // Each system is asked on a thread of its own, so one that hangs (a frozen
@@ -110,9 +71,9 @@ std::vector<DeviceEntry> EnumerateNow() {
     for (const System& system : kSystems) {
         auto probe = std::make_shared<Probe>();
         try {
-            std::thread([probe, api = system.api] {
+            std::thread([probe, kind = system.kind] {
                 SetThreadName("kiv-sound-probe");
-                std::vector<std::string> names = ProbeOutputs(api);
+                std::vector<std::string> names = ProbeOutputs(kind);
                 std::lock_guard lock(probe->mutex);
                 probe->names = std::move(names);
                 probe->finished = true;
@@ -158,10 +119,16 @@ std::unique_ptr<Device> DeviceEnumerator::Open(const DeviceEntry& entry, std::st
         const std::string prefix = entry.id.substr(0, colon);
         for (const System& system : kSystems) {
             if (prefix != system.prefix) continue;
-            if (system.api == RtAudio::UNIX_JACK)
+            if (system.kind == SystemKind::Jack)
                 return JackDevice::Open(entry.id.substr(colon + 1), entry.description, error);
-            return RtAudioDevice::Open(int(system.api), entry.id.substr(colon + 1),
-                                       entry.description, error);
+            std::string failure;
+            const rtaudio::Module* module = rtaudio::LoadModule(&failure);
+            if (module == nullptr) {
+                if (error) *error = failure;
+                return nullptr;
+            }
+            return RtAudioDevice::Open(*module, RtAudioSystem(system.kind),
+                                       entry.id.substr(colon + 1), entry.description, error);
         }
     }
     if (error) *error = "unknown output";

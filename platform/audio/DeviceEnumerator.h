@@ -1,6 +1,7 @@
 #pragma once
-// The sound outputs of the machine: every output JACK, PulseAudio and ALSA
-// report through RtAudio, in that order, then "Null output". A sound system
+// The sound outputs of the machine: every output JACK (through the program's
+// own client), PulseAudio and ALSA (through RtAudio, in a module loaded when
+// first asked: RtAudioModule.h) report, in that order, then "Null output". A sound system
 // that is absent, fails or does not answer within a few seconds contributes
 // nothing: a machine without a sound server lists "Null output" alone.
 //
