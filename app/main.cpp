@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLineInfo.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/sheets/EffectProperty.h"
 #include "lists/BaseDoc.h"
+#include "lists/ShowReadAhead.h"
 #include "platform/audio/JackClient.h"
 #include "platform/audio/JackMessages.h"
 #include "platform/core/Files.h"
@@ -125,6 +127,15 @@ int main(int argc, char** argv) {
                      "desktop session.\n");
         return 1;
     }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The show to open is read on a thread of its own while the rest starts;
+    // its document takes what was read (see CShowReadAhead).
+    if (std::string line; !CAppCommandLineInfo::FindRemoteCommand(arguments, line)) {
+        CAppCommandLineInfo info;
+        info.Parse(arguments);
+        if (info.m_nShellCommand == CAppCommandLineInfo::FileOpen)
+            CShowReadAhead::Start(info.m_strFileName);
+    }
     const plat::FontConfigurationPrefetch fonts;
     // Every run writes its log; libjack's own chatter goes there too.
     plat::audio::RouteJackMessagesToLog();
@@ -145,14 +156,16 @@ int main(int argc, char** argv) {
     plat::InstallQtMessageBox();
     InstallEffectPropertySheet();
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
     int result = 0;
     // The program's one JACK client opens on a thread of its own while the
     // rest starts; the engine's sound and MIDI ports find it open.
     plat::jack::Client::Prefetch();
     {
         CKIVApp app;
-        if (app.InitInstance(arguments)) {
+        const bool started = app.InitInstance(arguments);
+        // Its document has taken it, or nothing will (a later start, another file).
+        CShowReadAhead::Discard();
+        if (started) {
             plat::MarkStartupPhase("started");
             const JackReports jackReports(app);
             // The main window's close ends the loop.

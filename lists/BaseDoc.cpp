@@ -10,10 +10,12 @@
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
 #include "engine/core/EffectTypes.h"
+#include "engine/core/ListRecord.h"
 #include "engine/devices/Version4Import.h"
 #include "lists/AutosaveWriter.h"
 #include "lists/DocumentLookups.h"
 #include "lists/MessageWnd.h"
+#include "lists/ShowReadAhead.h"
 #include "lists/ViewHints.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Files.h"
@@ -276,6 +278,12 @@ void CBaseDoc::LoadBody(plat::Archive& ar) {
 }
 
 bool CBaseDoc::OnOpenDocument(const std::string& path) {
+    m_bOpenedReadAhead = false;
+    if (m_pList)
+        if (std::unique_ptr<CListRecord> record = CShowReadAhead::Take(path, m_strHeader)) {
+            OpenReadAhead(*record);
+            return true;
+        }
     std::string error;
     auto archive = plat::Archive::OpenFile(plat::Archive::load, path, &error);
     if (!archive) {
@@ -342,6 +350,18 @@ bool CBaseDoc::OnOpenDocument(const std::string& path) {
     }
     UpdateAllViews(nullptr, HINT_REFRESH_ALL);
     return true;
+}
+
+void CBaseDoc::OpenReadAhead(CListRecord& record) {
+    DeleteContents();
+    SetModifiedFlag(true);  // dirty while loading
+    m_pList->RemoveAll();
+    m_pList->AdoptRecord(record);
+    plat::MarkStartupPhase("show read");
+    SetModifiedFlag(false);
+    m_strIncompletePath.clear();
+    m_bOpenedReadAhead = true;
+    UpdateAllViews(nullptr, HINT_REFRESH_ALL);
 }
 
 bool CBaseDoc::OnNewDocument() {

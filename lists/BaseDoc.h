@@ -28,6 +28,7 @@ class CmdUI;
 }  // namespace plat
 class CEffect;
 class CEffectList;
+class CListRecord;
 class CMessageWnd;
 struct CPrintAttributes;
 
@@ -160,6 +161,9 @@ public:
     plat::BOOL m_bPrinting = 0;
     std::string m_strHeader;
     plat::BOOL m_bRecovered = 0;
+    // The last open took the list read ahead of the file (CShowReadAhead)
+    // instead of reading the file itself.
+    bool m_bOpenedReadAhead = false;
     plat::BOOL m_bPromptWaitRestart = 1;
     std::string m_strAutosavePath;
     // Created by the derived constructor with the message window as owner;
@@ -169,18 +173,22 @@ public:
     CMessageWnd* m_pMessageWnd = nullptr;
     std::string m_strListLetter;
 
+    // True for the headers of version-4 files.
+    static bool IsOldHeader(const std::string& header);
+
 protected:
     // Reads an autosave preamble when the file's name calls for one, then the header.
     std::string ReadPreamble(plat::Archive& ar);
     // What follows the header: separator, version, end mark, list record.
     // A list that could not be read completely keeps what it read.
     void LoadBody(plat::Archive& ar);
-    // True for the headers of version-4 files.
-    static bool IsOldHeader(const std::string& header);
     // The documents folder with a separator at its end, or "" when none is set.
     static std::string DocumentsFolder();
 
 private:
+    // The open of a file read ahead (CShowReadAhead): what OnOpenDocument
+    // does after a clean read of the same file.
+    void OpenReadAhead(CListRecord& record);
     enum class Guard { proceed, saveAs, cancel };
     // Asked before `path` is written while it is the file that was not read completely.
     Guard ConfirmSaveOver(const std::string& path);

@@ -5,7 +5,11 @@
 
 KIV_REGISTER_EFFECT(EFFECT_AUTOFOLLOW, CAutofollowEffect)
 
-CAutofollowEffect::CAutofollowEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CAutofollowEffect::CAutofollowEffect(plat::HWND notifyWindow)
+    : CAutofollowEffect(notifyWindow, EffectForLoading{}) {}
+
+CAutofollowEffect::CAutofollowEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {
     m_nType = EFFECT_AUTOFOLLOW;
     m_strTypeName = "Auto";
     m_strDescription = "     AUTOFOLLOW";

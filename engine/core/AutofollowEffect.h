@@ -8,6 +8,7 @@
 class CAutofollowEffect : public CEffect {
 public:
     explicit CAutofollowEffect(plat::HWND notifyWindow = 0);
+    CAutofollowEffect(plat::HWND notifyWindow, EffectForLoading how);
 
     int Properties(plat::Window* parent) override;
     // An armed (or cued, or paused) autofollow stays as it is.

@@ -23,6 +23,10 @@ CEffect::CEffect(plat::HWND notifyWindow) : m_hNotifyWnd(notifyWindow) {
     CopyFromMasterMixer(m_assignments);
 }
 
+CEffect::CEffect(plat::HWND notifyWindow, EffectForLoading how) : m_hNotifyWnd(notifyWindow) {
+    if (!how.apart) CopyFromMasterMixer(m_assignments);
+}
+
 CEffect::CEffect(const CEffect& source)
     : m_bTimeCode(source.m_bTimeCode),
       m_nStampHours(source.m_nStampHours),
@@ -364,7 +368,7 @@ void CEffect::Assign(const CEffect& old) {
     ReloadTriggers();
 }
 
-void CEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     int version = owner ? owner->m_nFormatVersion : LIST_FORMAT_VERSION;
     if (ar.IsStoring()) {
         ar << plat::LONG(m_nId) << plat::LONG(m_bCustomDescription);
@@ -445,6 +449,10 @@ void CEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
         ar >> value;
         m_assignments.SetPairMode(value);
     }
+    if (owner == nullptr || !owner->IsReadApart()) ReloadTriggers();
+}
+
+void CEffect::CompleteReadApart() {
     ReloadTriggers();
 }
 

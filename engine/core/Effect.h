@@ -10,6 +10,7 @@
 
 #include "engine/core/ChannelMixer.h"
 #include "engine/core/EffectMemory.h"
+#include "engine/core/EffectRows.h"
 #include "engine/core/EffectTypes.h"
 #include "engine/core/HotKey.h"
 #include "engine/core/LoopEffect.h"
@@ -33,6 +34,10 @@ class CEffect {
 public:
     // notifyWindow: the document's message window (0 when none yet).
     explicit CEffect(plat::HWND notifyWindow = 0);
+    // For a stored record to be read into (see EffectForLoading): made apart,
+    // the effect does not take the engine's master mixer (the record holds
+    // every assignment of the current format).
+    CEffect(plat::HWND notifyWindow, EffectForLoading how);
     // The factory's copy (see CEffectList::CreateEffect).
     CEffect(const CEffect& source);
     CEffect& operator=(const CEffect&) = delete;
@@ -48,7 +53,11 @@ public:
     virtual void SetDuration(int ms);
     virtual int SetGroupVolume(int group, int left, int right);
     virtual int Properties(plat::Window* parent);
-    virtual void Serialize(plat::Archive& ar, CEffectList* owner);
+    virtual void Serialize(plat::Archive& ar, CEffectRows* owner);
+    // On the user-interface thread, once a record read apart is in its list:
+    // what the constructor and Serialize left out apart (the triggers enter
+    // their registries).
+    virtual void CompleteReadApart();
     virtual int Cue();
     virtual int ApplyChanges();
     virtual int Play(int mode);

@@ -8,6 +8,7 @@ namespace {
 struct Makers {
     EffectCreator creator;
     EffectCreator loader;
+    EffectCreator apartLoader;
 };
 
 std::mutex& TableLock() {
@@ -22,10 +23,11 @@ std::map<int, Makers>& Table() {
 
 }  // namespace
 
-void RegisterEffectClass(int type, EffectCreator creator, EffectCreator loader) {
+void RegisterEffectClass(int type, EffectCreator creator, EffectCreator loader,
+                         EffectCreator apartLoader) {
     std::lock_guard lock(TableLock());
     if (creator)
-        Table()[type] = {creator, loader ? loader : creator};
+        Table()[type] = {creator, loader ? loader : creator, apartLoader};
     else
         Table().erase(type);
 }
@@ -40,4 +42,10 @@ EffectCreator FindEffectLoader(int type) {
     std::lock_guard lock(TableLock());
     auto it = Table().find(type);
     return it == Table().end() ? nullptr : it->second.loader;
+}
+
+EffectCreator FindEffectApartLoader(int type) {
+    std::lock_guard lock(TableLock());
+    auto it = Table().find(type);
+    return it == Table().end() ? nullptr : it->second.apartLoader;
 }

@@ -14,17 +14,23 @@ using EffectCreator = std::unique_ptr<CEffect> (*)(plat::HWND notifyWindow);
 
 // `creator` makes a new effect, as the operator inserts it; `loader`, when
 // given, makes one for a stored record to be read into (see
-// EffectForLoading), else the creator does.
-void RegisterEffectClass(int type, EffectCreator creator, EffectCreator loader = nullptr);
+// EffectForLoading), else the creator does; `apartLoader`, when given, makes
+// one for a record read on a thread of its own. A type without it is read on
+// the user-interface thread only.
+void RegisterEffectClass(int type, EffectCreator creator, EffectCreator loader = nullptr,
+                         EffectCreator apartLoader = nullptr);
 // Null for a type that has no class.
 EffectCreator FindEffectClass(int type);
 // The loader of the type's class, else its creator; null for a type that has
 // no class.
 EffectCreator FindEffectLoader(int type);
+// The maker for a record read apart; null for a type that has none.
+EffectCreator FindEffectApartLoader(int type);
 
 struct EffectClassRegistrar {
-    EffectClassRegistrar(int type, EffectCreator creator, EffectCreator loader = nullptr) {
-        RegisterEffectClass(type, creator, loader);
+    EffectClassRegistrar(int type, EffectCreator creator, EffectCreator loader = nullptr,
+                         EffectCreator apartLoader = nullptr) {
+        RegisterEffectClass(type, creator, loader, apartLoader);
     }
 };
 
@@ -37,11 +43,23 @@ std::unique_ptr<CEffect> MakeEffectForLoading(plat::HWND notify) {
         return std::unique_ptr<CEffect>(new Class(notify));
 }
 
+// A class's constructor for loading apart; null for a class that has no
+// constructor for loading (it may reach the engine or the settings).
+template <class Class>
+constexpr EffectCreator EffectApartLoader() {
+    if constexpr (std::is_constructible_v<Class, plat::HWND, EffectForLoading>)
+        return [](plat::HWND notify) -> std::unique_ptr<CEffect> {
+            return std::unique_ptr<CEffect>(new Class(notify, EffectForLoading{true}));
+        };
+    else
+        return nullptr;
+}
+
 // In an effect class's .cpp: KIV_REGISTER_EFFECT(EFFECT_WAIT, CWaitEffect)
-#define KIV_REGISTER_EFFECT(type, Class)                                              \
-    static const EffectClassRegistrar kivEffectRegistrar_##Class{                     \
-        type,                                                                         \
-        [](plat::HWND notify) -> std::unique_ptr<CEffect> {                           \
-            return std::unique_ptr<CEffect>(new Class(notify));                       \
-        },                                                                            \
-        &MakeEffectForLoading<Class>};
+#define KIV_REGISTER_EFFECT(type, Class)                          \
+    static const EffectClassRegistrar kivEffectRegistrar_##Class{ \
+        type,                                                     \
+        [](plat::HWND notify) -> std::unique_ptr<CEffect> {       \
+            return std::unique_ptr<CEffect>(new Class(notify));   \
+        },                                                        \
+        &MakeEffectForLoading<Class>, EffectApartLoader<Class>()};

@@ -16,8 +16,9 @@
 #include "platform/core/Window.h"
 
 class CEffectEngine;
+class CListRecord;
 
-class CEffectList : public plat::Window {
+class CEffectList : public plat::Window, public CEffectRows {
 public:
     enum Kind { LIST_CUES = 0, LIST_EFFECTS = 1 };
     static constexpr int kListTriggers = 6;
@@ -56,8 +57,8 @@ public:
     // fade, stop, restart and trigger target); -1 for anything that is not a
     // row, a pointer to an effect that has gone included (never followed).
     // User-interface thread only, like the rows themselves.
-    CEffect* GetEffect(int index) const;
-    int GetIndex(const CEffect* effect) const;
+    CEffect* GetEffect(int index) const override;
+    int GetIndex(const CEffect* effect) const override;
     int GetCount() const { return static_cast<int>(m_effects.size()); }
     int GetType(int index) const;
     int IsAutofollow(int index) const;
@@ -109,6 +110,12 @@ public:
     // not save over its file without the operator's say.
     bool IsLoadIncomplete() const { return m_bLoadIncomplete; }
     void ClearLoadIncomplete() { m_bLoadIncomplete = false; }
+    // Takes the rows and the list's fields of a record read apart, on the
+    // user-interface thread, as Serialize would have read them from the same
+    // bytes: the rows get the list's windows, owner and ids in their order,
+    // enter their triggers, and the list is finished as after a load. The
+    // record is left without rows. The list must be empty (RemoveAll).
+    void AdoptRecord(CListRecord& record);
 
     // List triggers by trigger code (7, 8, 9, 13, 14, 15; others: slot 0 / nothing).
     CHotKey& GetHotKey(int code);
@@ -126,7 +133,6 @@ public:
 
     CSubMixer m_waveGroups{8};
     CSubMixer m_midiGroups{8};
-    int m_nFormatVersion = LIST_FORMAT_VERSION;
     int m_nCurrentIndex = 0;
     CHotKey m_listHotKeys[kListTriggers];
     CHotMidi m_listHotMidis[kListTriggers];

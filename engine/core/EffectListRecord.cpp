@@ -2,10 +2,12 @@
 // file), the list-level triggers it carries, and the four sorts.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "engine/core/CueNumber.h"
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/ListRecord.h"
 #include "engine/core/TimeCodeConversion.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Strings.h"
@@ -94,27 +96,9 @@ void CEffectList::Serialize(plat::Archive& ar) {
     m_bLoadIncomplete = false;
     int lastType = 0;
     try {
-        std::string header;
-        plat::LONG value;
-        ar >> header >> m_strName;
-        ar >> value;
-        m_nFormatVersion = value;
-        m_waveGroups.Serialize(ar);
-        m_midiGroups.Serialize(ar);
-        ar >> value;
-        m_bKeyboardTriggers = value;
-        ar >> value;
-        m_bMidiTriggers = value;
-        ar >> value;
-        m_bMSC = value;
-        for (CHotKey& key : m_listHotKeys) key.Load(ar);
-        for (CHotMidi& trigger : m_listHotMidis) trigger.Load(ar);
-        plat::LONG count;
-        ar >> count;
-        // No list was ever stored with fewer than no entries: the record is
-        // damaged, and the show it held must not load as an empty one.
-        if (count < 0)
-            throw plat::ArchiveException(plat::ArchiveException::badCount, "effect count");
+        const plat::LONG count = ReadListRecordHead(
+            ar, {m_strName, m_nFormatVersion, m_waveGroups, m_midiGroups, m_bKeyboardTriggers,
+                 m_bMidiTriggers, m_bMSC, m_listHotKeys, m_listHotMidis});
         for (plat::LONG n = 0; n < count; ++n) {
             plat::LONG type;
             ar >> type;
@@ -139,6 +123,73 @@ void CEffectList::Serialize(plat::Archive& ar) {
         throw;
     }
     FinishLoading(lastType);
+}
+
+plat::LONG ReadListRecordHead(plat::Archive& ar, const ListRecordHead& head) {
+    std::string header;
+    plat::LONG value;
+    ar >> header >> head.name;
+    ar >> value;
+    head.formatVersion = value;
+    head.waveGroups.Serialize(ar);
+    head.midiGroups.Serialize(ar);
+    ar >> value;
+    head.keyboardTriggers = value;
+    ar >> value;
+    head.midiTriggers = value;
+    ar >> value;
+    head.msc = value;
+    for (int i = 0; i < CEffectList::kListTriggers; ++i) head.hotKeys[i].Load(ar);
+    for (int i = 0; i < CEffectList::kListTriggers; ++i) head.hotMidis[i].Load(ar);
+    plat::LONG count;
+    ar >> count;
+    // No list was ever stored with fewer than no entries: the record is
+    // damaged, and the show it held must not load as an empty one.
+    if (count < 0) throw plat::ArchiveException(plat::ArchiveException::badCount, "effect count");
+    return count;
+}
+
+void CEffectList::AdoptRecord(CListRecord& record) {
+    m_bLoadIncomplete = false;
+    m_strName = std::move(record.m_strName);
+    m_nFormatVersion = record.m_nFormatVersion;
+    m_waveGroups.SwapGroups(record.m_waveGroups);
+    m_midiGroups.SwapGroups(record.m_midiGroups);
+    m_bKeyboardTriggers = record.m_bKeyboardTriggers;
+    m_bMidiTriggers = record.m_bMidiTriggers;
+    m_bMSC = record.m_bMSC;
+    // The stored fields only, as CHotKey::Load and CHotMidi::Load read them.
+    for (int i = 0; i < kListTriggers; ++i) {
+        const CHotKey& key = record.m_hotKeys[i];
+        m_listHotKeys[i].m_bAlt = key.m_bAlt;
+        m_listHotKeys[i].m_bCtrl = key.m_bCtrl;
+        m_listHotKeys[i].m_bShift = key.m_bShift;
+        m_listHotKeys[i].m_nVirtualKey = key.m_nVirtualKey;
+        m_listHotKeys[i].m_bOnKeyDown = key.m_bOnKeyDown;
+        m_listHotKeys[i].m_nAction = key.m_nAction;
+        const CHotMidi& midi = record.m_hotMidis[i];
+        m_listHotMidis[i].m_nStatus = midi.m_nStatus;
+        m_listHotMidis[i].m_nData1 = midi.m_nData1;
+        m_listHotMidis[i].m_nData2 = midi.m_nData2;
+        m_listHotMidis[i].m_nAction = midi.m_nAction;
+    }
+    const plat::HWND notify = GetOwnerHwnd();
+    std::vector<CEffect*> rows = std::move(record.m_effects);
+    record.m_effects.clear();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        CEffect* effect = rows[k];
+        // As Serialize makes each row, an id is drawn for it (its record's id
+        // replaces it): the counter moves the same way.
+        static_cast<void>(NextId());
+        effect->m_hListWnd = GetSafeHwnd();
+        effect->m_pOwnerList = this;
+        if (record.m_notifies[k]) effect->m_hNotifyWnd = notify;
+        effect->CompleteReadApart();
+        if (effect->m_nId > m_nIdCounter) m_nIdCounter = effect->m_nId;
+        m_effects.push_back(effect);
+        ++m_nRowEdits;
+    }
+    FinishLoading(record.m_nLastType);
 }
 
 void CEffectList::FinishLoading(int lastType) {

@@ -25,8 +25,14 @@ enum EffectType : int {
 // The tag of the constructors that make an effect for a stored record to be
 // read into: the record gives every field that a new effect takes from the
 // settings, so such a constructor reads none. A show of thousands of cues
-// would otherwise read the same settings once per cue.
-struct EffectForLoading {};
+// would otherwise read the same settings once per cue. `apart`: the record
+// is read on a thread of its own, before any list exists (see CListRecord):
+// the constructor then touches nothing outside the effect either (no engine,
+// no setting, no window, no registry); what it leaves out is done on the
+// user-interface thread by CEffect::CompleteReadApart.
+struct EffectForLoading {
+    bool apart = false;
+};
 
 inline bool IsPlugInType(int type) { return (type & 0xF0) == 0xF0; }
 

@@ -4,7 +4,12 @@
 
 KIV_REGISTER_EFFECT(EFFECT_END, CEndShowEffect)
 
-CEndShowEffect::CEndShowEffect(plat::HWND /*notifyWindow*/) : CEffect(0) {
+CEndShowEffect::CEndShowEffect(plat::HWND notifyWindow)
+    : CEndShowEffect(notifyWindow, EffectForLoading{}) {}
+
+// The end row never notifies.
+CEndShowEffect::CEndShowEffect(plat::HWND /*notifyWindow*/, EffectForLoading how)
+    : CEffect(0, how) {
     m_nType = EFFECT_END;
     m_strTypeName = "END";
     m_strDescription = "End of Show";

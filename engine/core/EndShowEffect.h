@@ -9,6 +9,7 @@ public:
     // Built without a notify window whatever is passed: the list gives it
     // one when it inserts it.
     explicit CEndShowEffect(plat::HWND notifyWindow = 0);
+    CEndShowEffect(plat::HWND notifyWindow, EffectForLoading how);
 
     int Cue() override;
     int Play(int mode) override;

@@ -49,7 +49,8 @@ CFadeEffect::CFadeEffect(plat::HWND notifyWindow)
     m_nLength = GetNewFadeLength();
 }
 
-CFadeEffect::CFadeEffect(plat::HWND notifyWindow, EffectForLoading) : CTimedEffect(notifyWindow) {
+CFadeEffect::CFadeEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CTimedEffect(notifyWindow, how) {
     m_nType = EFFECT_FADE;
     m_strTypeName = "Fade";
     // A new fade fades out: silence on every channel it acts on.
@@ -95,7 +96,7 @@ int CFadeEffect::Properties(plat::Window* parent) {
     return EditWithWorkingCopy(parent);
 }
 
-void CFadeEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CFadeEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         CEffect* target = GetTargetAsSet();

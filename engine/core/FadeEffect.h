@@ -22,7 +22,7 @@ public:
     // level 0, no target.
     explicit CFadeEffect(plat::HWND notifyWindow = 0);
     // For loading: the record gives the length and the fade type.
-    CFadeEffect(plat::HWND notifyWindow, EffectForLoading);
+    CFadeEffect(plat::HWND notifyWindow, EffectForLoading how);
     // Keeps the target: the copy uses it only while it is in the copy's own
     // list (see GetTarget). No timer; a start-level mixer of its own.
     CFadeEffect(const CFadeEffect& source);
@@ -30,7 +30,7 @@ public:
 
     int Properties(plat::Window* parent) override;
     // Behind the effect's record: the target's row (-1 for none), the fade type.
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     // Needs a target; a fade already cued, playing or paused stays as it is.
     int Cue() override;
     // From cued: takes the target's live levels as the start. On a running

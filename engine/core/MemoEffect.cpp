@@ -5,7 +5,10 @@
 
 KIV_REGISTER_EFFECT(EFFECT_MEMO, CMemoEffect)
 
-CMemoEffect::CMemoEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CMemoEffect::CMemoEffect(plat::HWND notifyWindow) : CMemoEffect(notifyWindow, EffectForLoading{}) {}
+
+CMemoEffect::CMemoEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {
     m_nType = EFFECT_MEMO;
     m_strTypeName = "Memo";
     m_strDescription = "MEMO";

@@ -6,6 +6,7 @@
 class CMemoEffect : public CEffect {
 public:
     explicit CMemoEffect(plat::HWND notifyWindow = 0);
+    CMemoEffect(plat::HWND notifyWindow, EffectForLoading how);
 
     int Properties(plat::Window* parent) override;
     // A finished release and nothing else: no playing message.

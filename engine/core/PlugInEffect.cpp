@@ -104,7 +104,7 @@ int CPlugInEffect::SetError(int result) {
 // ---------------------------------------------------------------------------
 // Record
 
-void CPlugInEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CPlugInEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         if (!m_pPlugIn) {

@@ -29,7 +29,7 @@ public:
 
     void SetDuration(int ms) override;
     int Properties(plat::Window* parent) override;
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     int Cue() override;
     int Play(int mode) override;
     int Pause() override;

@@ -21,8 +21,8 @@ CRestartEffect::CRestartEffect(plat::HWND notifyWindow)
     m_nLength = GetNewRestartWait();
 }
 
-CRestartEffect::CRestartEffect(plat::HWND notifyWindow, EffectForLoading)
-    : CTimedEffect(notifyWindow) {
+CRestartEffect::CRestartEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CTimedEffect(notifyWindow, how) {
     m_nType = EFFECT_RESTART;
     m_strTypeName = "Restart";
 }
@@ -58,7 +58,7 @@ int CRestartEffect::Properties(plat::Window* parent) {
     return EditWithWorkingCopy(parent);
 }
 
-void CRestartEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CRestartEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         int index = m_pTarget && owner ? owner->GetIndex(m_pTarget) : -1;

@@ -19,7 +19,7 @@ public:
     // The wait comes from the WaitSeconds setting (5 s when absent).
     explicit CRestartEffect(plat::HWND notifyWindow = 0);
     // For loading: the record gives the length.
-    CRestartEffect(plat::HWND notifyWindow, EffectForLoading);
+    CRestartEffect(plat::HWND notifyWindow, EffectForLoading how);
     // Everything but the timer, the target included.
     CRestartEffect(const CRestartEffect& source);
     ~CRestartEffect() override;
@@ -27,7 +27,7 @@ public:
     int Properties(plat::Window* parent) override;
     // Behind the effect's record: set time code, hours, minutes, seconds,
     // frames, stop all, the target's row (-1 for none).
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     // From a state without a running wait: a new timer of the current length.
     int Cue() override;
     // Runs (or resumes) the wait and posts WM_EFFECT_RESTART with the

@@ -9,7 +9,10 @@
 
 KIV_REGISTER_EFFECT(EFFECT_STOP, CStopEffect)
 
-CStopEffect::CStopEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CStopEffect::CStopEffect(plat::HWND notifyWindow) : CStopEffect(notifyWindow, EffectForLoading{}) {}
+
+CStopEffect::CStopEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {
     m_nType = EFFECT_STOP;
     m_strTypeName = "Stop";
 }
@@ -52,7 +55,7 @@ int CStopEffect::Properties(plat::Window* parent) {
     return EditWithWorkingCopy(parent);
 }
 
-void CStopEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CStopEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         ar << plat::LONG(GetEntryCount());

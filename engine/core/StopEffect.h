@@ -9,6 +9,7 @@
 class CStopEffect : public CEffect {
 public:
     explicit CStopEffect(plat::HWND notifyWindow = 0);
+    CStopEffect(plat::HWND notifyWindow, EffectForLoading how);
     // A copy starts with no targets: they are chosen for the row it becomes.
     CStopEffect(const CStopEffect& source);
 
@@ -29,7 +30,7 @@ public:
     int Properties(plat::Window* parent) override;
     // Behind the effect's record: the entry count, then each entry's row
     // (-1 for a null entry or an effect not in the list).
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     // Only from cued: stops every target, then releases itself as finished.
     // 0 (and the error flag) when it has no target.
     int Play(int mode) override;

@@ -86,6 +86,8 @@ class CSubMixer : public plat::Object {
     int GetPreempt(int group) const;
     void SetPreempt(int group, int flag);
     void Copy(const CSubMixer& other);
+    // The groups of `other` (a set read apart), whose own become these.
+    void SwapGroups(CSubMixer& other) { m_groups.swap(other.m_groups); }
 
     void OpenDevices(CEffectEngine* engine);
     void CloseDevices(CEffectEngine* engine, const CEffectList* disregard);

@@ -29,6 +29,9 @@ int GetSecondsSetting(const char* key, const char* defaultSeconds) {
 
 CTimedEffect::CTimedEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {}
 
+CTimedEffect::CTimedEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {}
+
 CTimedEffect::CTimedEffect(const CTimedEffect& source) : CEffect(source) {}
 
 CTimedEffect::~CTimedEffect() {

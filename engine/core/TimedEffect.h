@@ -10,6 +10,7 @@ class CEffectTimer;
 class CTimedEffect : public CEffect {
 public:
     explicit CTimedEffect(plat::HWND notifyWindow = 0);
+    CTimedEffect(plat::HWND notifyWindow, EffectForLoading how);
     // A copy has no timer: it counts only once it is cued itself.
     CTimedEffect(const CTimedEffect& source);
     ~CTimedEffect() override;

@@ -23,7 +23,11 @@ bool IsListAction(int action) {
 
 }  // namespace
 
-CTriggerEffect::CTriggerEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CTriggerEffect::CTriggerEffect(plat::HWND notifyWindow)
+    : CTriggerEffect(notifyWindow, EffectForLoading{}) {}
+
+CTriggerEffect::CTriggerEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {
     m_nType = EFFECT_TRIGGER;
     m_strTypeName = "Trigger";
 }
@@ -135,7 +139,7 @@ int CTriggerEffect::Properties(plat::Window* parent) {
     return result;
 }
 
-void CTriggerEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CTriggerEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         CEffectList* list = FindTargetList();

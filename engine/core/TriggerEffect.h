@@ -16,6 +16,7 @@
 class CTriggerEffect : public CEffect {
 public:
     explicit CTriggerEffect(plat::HWND notifyWindow = 0);
+    CTriggerEffect(plat::HWND notifyWindow, EffectForLoading how);
     // List name, target row and index, action and time; no id, no cached list.
     CTriggerEffect(const CTriggerEffect& source);
 
@@ -23,7 +24,7 @@ public:
     // Behind the effect's record: the target's id (not in lists of versions
     // 500 to 510), the list name, the action, the clock time, the target's
     // row in the target list.
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     // Finds the target again, then the base cue.
     int Cue() override;
     // Acts, then releases itself as finished whatever happened. An effect

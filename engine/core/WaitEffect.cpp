@@ -17,7 +17,8 @@ CWaitEffect::CWaitEffect(plat::HWND notifyWindow)
     m_nLength = GetNewWaitLength();
 }
 
-CWaitEffect::CWaitEffect(plat::HWND notifyWindow, EffectForLoading) : CTimedEffect(notifyWindow) {
+CWaitEffect::CWaitEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CTimedEffect(notifyWindow, how) {
     m_nType = EFFECT_WAIT;
     m_strTypeName = "Wait";
 }

@@ -11,7 +11,7 @@ public:
     // The length comes from the WaitSeconds setting.
     explicit CWaitEffect(plat::HWND notifyWindow = 0);
     // For loading: the record gives the length.
-    CWaitEffect(plat::HWND notifyWindow, EffectForLoading);
+    CWaitEffect(plat::HWND notifyWindow, EffectForLoading how);
     // A copy has no timer: it counts only once it is cued itself.
     CWaitEffect(const CWaitEffect& source);
     ~CWaitEffect() override;

@@ -63,11 +63,21 @@ private:
     bool taken_;
 };
 
-CDSWaveEffect::CDSWaveEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CDSWaveEffect::CDSWaveEffect(plat::HWND notifyWindow)
+    : CDSWaveEffect(notifyWindow, EffectForLoading{}) {}
+
+CDSWaveEffect::CDSWaveEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {
     m_nType = EFFECT_WAVE;
     m_strTypeName = "Wave";
     m_strDescription = "WAVE File";
+    // Apart, CompleteReadApart reads them.
+    if (!how.apart) LoadWaveSettings();
+}
+
+void CDSWaveEffect::CompleteReadApart() {
     LoadWaveSettings();
+    CEffect::CompleteReadApart();
 }
 
 CDSWaveEffect::CDSWaveEffect(const CDSWaveEffect& source) : CEffect(source) {

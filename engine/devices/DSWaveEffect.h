@@ -49,6 +49,7 @@ public:
     static constexpr int kGroups = 8;
 
     explicit CDSWaveEffect(plat::HWND notifyWindow = 0);
+    CDSWaveEffect(plat::HWND notifyWindow, EffectForLoading how);
     // Copies the effect and the wave format; holds no file, buffer or timer.
     CDSWaveEffect(const CDSWaveEffect& source);
     ~CDSWaveEffect() override;
@@ -84,6 +85,7 @@ public:
     int IntegrityCheckWith(const CIntegrityProbe& probe) override;
     int HasDuration() const override;
     std::unique_ptr<CEffect> Clone() const override;
+    void CompleteReadApart() override;
 
     int GetChannelCount() const;
     // The wave page's reader: the format and length of the file at `path`

@@ -267,7 +267,7 @@ int CDiscEffect::Properties(plat::Window* parent) {
     return EditWithWorkingCopy(parent);
 }
 
-void CDiscEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CDiscEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         ar << plat::LONG(m_nAuxDevice) << m_strDrive << plat::LONG(m_nTrack)

@@ -40,7 +40,7 @@ public:
 
     int SetGroupVolume(int group, int left, int right) override;
     int Properties(plat::Window* parent) override;
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     int Cue() override;
     int Play(int mode) override;
     int Pause() override;

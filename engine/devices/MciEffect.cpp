@@ -69,7 +69,7 @@ int CMCIEffect::Properties(plat::Window* parent) {
     return EditWithWorkingCopy(parent);
 }
 
-void CMCIEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CMCIEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         ar << plat::LONG(m_bScript);

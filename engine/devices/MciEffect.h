@@ -27,7 +27,7 @@ public:
     ~CMCIEffect() override;
 
     int Properties(plat::Window* parent) override;
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     int Cue() override;
     int Play(int mode) override;
     int Pause() override;

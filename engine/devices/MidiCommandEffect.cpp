@@ -122,6 +122,9 @@ bool DecodeMidiMessages(const std::vector<uint8_t>& bytes, std::vector<MidiEvent
 
 CMidiMessageEffect::CMidiMessageEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {}
 
+CMidiMessageEffect::CMidiMessageEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {}
+
 CMidiMessageEffect::CMidiMessageEffect(const CMidiMessageEffect& source) : CEffect(source) {}
 
 CMidiMessageEffect::~CMidiMessageEffect() {
@@ -216,7 +219,11 @@ int CMidiMessageEffect::Release(int reason) {
 
 // ---------------------------------------------------------------------------
 
-CMidiCommandEffect::CMidiCommandEffect(plat::HWND notifyWindow) : CMidiMessageEffect(notifyWindow) {
+CMidiCommandEffect::CMidiCommandEffect(plat::HWND notifyWindow)
+    : CMidiCommandEffect(notifyWindow, EffectForLoading{}) {}
+
+CMidiCommandEffect::CMidiCommandEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CMidiMessageEffect(notifyWindow, how) {
     m_nType = EFFECT_MIDI_COMMAND;
     m_strTypeName = "CMD";
     m_strDescription = "MIDI Command";
@@ -229,7 +236,7 @@ std::unique_ptr<CEffect> CMidiCommandEffect::Clone() const {
     return std::unique_ptr<CEffect>(new CMidiCommandEffect(*this));
 }
 
-void CMidiCommandEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CMidiCommandEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     // Kept as stored whatever it holds: a text that cannot be sent is refused
     // when it is cued, and is still there to be mended.

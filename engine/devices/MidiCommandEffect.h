@@ -65,6 +65,7 @@ public:
 
 protected:
     explicit CMidiMessageEffect(plat::HWND notifyWindow);
+    CMidiMessageEffect(plat::HWND notifyWindow, EffectForLoading how);
     CMidiMessageEffect(const CMidiMessageEffect& source);
 
     // The events of the message; false with the reason in `error`.
@@ -79,11 +80,12 @@ private:
 class CMidiCommandEffect : public CMidiMessageEffect {
 public:
     explicit CMidiCommandEffect(plat::HWND notifyWindow = 0);
+    CMidiCommandEffect(plat::HWND notifyWindow, EffectForLoading how);
     // Copies the effect and the command.
     CMidiCommandEffect(const CMidiCommandEffect& source);
 
     // Base fields, then the command text.
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     // The command text: 0 (and the error flag) when it cannot be sent.
     int IntegrityCheck() override;
     void GetDetails(std::string& text) const override;

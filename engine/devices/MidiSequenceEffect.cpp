@@ -42,7 +42,11 @@ private:
     CMidiSequenceEffect* const m_pEffect;
 };
 
-CMidiSequenceEffect::CMidiSequenceEffect(plat::HWND notifyWindow) : CEffect(notifyWindow) {
+CMidiSequenceEffect::CMidiSequenceEffect(plat::HWND notifyWindow)
+    : CMidiSequenceEffect(notifyWindow, EffectForLoading{}) {}
+
+CMidiSequenceEffect::CMidiSequenceEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CEffect(notifyWindow, how) {
     m_nType = EFFECT_MIDI_SEQUENCE;
     m_strTypeName = "MIDI";
     m_strDescription = "MIDI Sequence";

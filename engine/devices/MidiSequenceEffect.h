@@ -42,6 +42,7 @@ public:
     static constexpr int kGroups = CMidiGroupTracks::kGroups;
 
     explicit CMidiSequenceEffect(plat::HWND notifyWindow = 0);
+    CMidiSequenceEffect(plat::HWND notifyWindow, EffectForLoading how);
     // Copies the effect; holds no file and no track.
     CMidiSequenceEffect(const CMidiSequenceEffect& source);
     ~CMidiSequenceEffect() override;

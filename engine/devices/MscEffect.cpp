@@ -7,7 +7,10 @@
 
 KIV_REGISTER_EFFECT(EFFECT_MSC, CMSCEffect)
 
-CMSCEffect::CMSCEffect(plat::HWND notifyWindow) : CMidiMessageEffect(notifyWindow) {
+CMSCEffect::CMSCEffect(plat::HWND notifyWindow) : CMSCEffect(notifyWindow, EffectForLoading{}) {}
+
+CMSCEffect::CMSCEffect(plat::HWND notifyWindow, EffectForLoading how)
+    : CMidiMessageEffect(notifyWindow, how) {
     m_nType = EFFECT_MSC;
     m_strTypeName = "MSC";
     m_strDescription = "MIDI Show Control";
@@ -21,7 +24,7 @@ std::unique_ptr<CEffect> CMSCEffect::Clone() const {
     return std::unique_ptr<CEffect>(new CMSCEffect(*this));
 }
 
-void CMSCEffect::Serialize(plat::Archive& ar, CEffectList* owner) {
+void CMSCEffect::Serialize(plat::Archive& ar, CEffectRows* owner) {
     CEffect::Serialize(ar, owner);
     if (ar.IsStoring()) {
         // Built from a copy: a message the fields cannot build is stored as it stands.

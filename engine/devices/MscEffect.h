@@ -15,12 +15,13 @@
 class CMSCEffect : public CMidiMessageEffect {
 public:
     explicit CMSCEffect(plat::HWND notifyWindow = 0);
+    CMSCEffect(plat::HWND notifyWindow, EffectForLoading how);
     // Copies the effect and the message.
     CMSCEffect(const CMSCEffect& source);
 
     // Base fields, then the message bytes: built from the fields when they
     // are valid, otherwise stored as they were loaded.
-    void Serialize(plat::Archive& ar, CEffectList* owner) override;
+    void Serialize(plat::Archive& ar, CEffectRows* owner) override;
     // The message: 0 (and the error flag) when it cannot be sent.
     int IntegrityCheck() override;
     std::unique_ptr<CEffect> Clone() const override;

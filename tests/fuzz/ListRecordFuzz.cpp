@@ -5,12 +5,18 @@
 // A record that loads is stored, that is loaded into a fresh list and stored
 // again: the two stored records must be the same bytes, or a save and reopen
 // would change the show.
+//
+// The same bytes are read apart too (as the show given at start-up is read
+// ahead): a read apart that ends clean, adopted by a fresh list, must store
+// what the list's own read stores.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/EffectEngine.h"
 #include "engine/core/EffectList.h"
+#include "engine/core/ListRecord.h"
 #include "engine/devices/SoundDeviceList.h"
 #include "platform/audio/TestDevice.h"
 #include "platform/core/Archive.h"
@@ -91,7 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivtest::RecordingWindow owner;
 
     CEffectList* first = EmptyList(owner, kind);
-    if (!Load(*first, record)) {
+    const bool loaded = Load(*first, record);
+    {
+        CListRecord apart;
+        const std::atomic<bool> cancel{false};
+        Bytes bytes = record;
+        plat::Archive ar(plat::Archive::load, bytes);
+        if (apart.Read(ar, cancel)) {
+            KIV_FUZZ_CHECK(loaded && !first->IsLoadIncomplete());
+            CEffectList* adopted = EmptyList(owner, kind);
+            adopted->AdoptRecord(apart);
+            KIV_FUZZ_CHECK(Store(*adopted) == Store(*first));
+        }
+    }
+    if (!loaded) {
         // A damaged record keeps what it read, and that must still store.
         KIV_FUZZ_CHECK(first->IsLoadIncomplete());
         Store(*first);
