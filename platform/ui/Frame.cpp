@@ -263,12 +263,22 @@ bool MDIChildWnd::Create(MDIFrameWnd* parent) {
 }
 
 void MDIChildWnd::SetWindowText(const std::string& text) {
+    if (subWindow_ != nullptr && mdiFrame_ != nullptr && mdiFrame_->AreTitlesHeld()) {
+        heldText_ = text;
+        textHeld_ = true;
+        return;
+    }
+    ApplyWindowText(text);
+}
+
+void MDIChildWnd::ApplyWindowText(const std::string& text) {
     QString t = QString::fromStdString(text);
     if (windowTitle() != t) setWindowTitle(t);
     if (subWindow_ != nullptr && subWindow_->windowTitle() != t) subWindow_->setWindowTitle(t);
 }
 
 std::string MDIChildWnd::GetWindowText() const {
+    if (textHeld_) return heldText_;
     return (subWindow_ != nullptr ? subWindow_->windowTitle() : windowTitle()).toStdString();
 }
 
@@ -434,6 +444,21 @@ void MDIFrameWnd::MDIActivate(MDIChildWnd* child) {
     area_->setActiveSubWindow(child->GetSubWindow());
     // The area signals only while it is shown: the route must follow anyway.
     OnSubWindowActivated(child->GetSubWindow());
+}
+
+MDIFrameWnd::TitlesHeld::TitlesHeld(MDIFrameWnd& frame) : frame_(&frame) {
+    ++frame.titleHolds_;
+}
+
+MDIFrameWnd::TitlesHeld::~TitlesHeld() {
+    if (frame_ == nullptr || --frame_->titleHolds_ > 0) return;
+    for (QMdiSubWindow* w : frame_->area_->subWindowList())
+        if (auto* child = dynamic_cast<MDIChildWnd*>(w->widget());
+            child != nullptr && child->textHeld_) {
+            child->textHeld_ = false;
+            child->ApplyWindowText(child->heldText_);
+            child->heldText_.clear();
+        }
 }
 
 void MDIFrameWnd::MDINext() {

@@ -122,9 +122,15 @@ public:
 
 private:
     friend class ChildWindowHost;
+    friend class MDIFrameWnd;
+    // The caption on the frame and its sub-window (their title bar).
+    void ApplyWindowText(const std::string& text);
     MDIFrameWnd* mdiFrame_ = nullptr;
     bool programmatic_ = false;  // the program changes the state: no system command
     QMdiSubWindow* subWindow_ = nullptr;
+    // The caption asked for while the area's titles are held.
+    std::string heldText_;
+    bool textHeld_ = false;
 };
 
 class MDIFrameWnd : public FrameWnd {
@@ -152,6 +158,24 @@ public:
     // Handlers of the main frame and the application only.
     bool RouteOwnAndApp(UINT id, int code, CmdUI* ui);
 
+    // While one lives, the document windows' captions are kept, not put on
+    // their title bars: a sub-window works its title out again (the text
+    // shaped and cut to the bar) at each change of state, size or layout,
+    // and the windows a show opens with go through dozens of those before
+    // the frame is first on the screen. Each caption is put up when the
+    // last one goes. GetWindowText answers the kept caption meanwhile.
+    class TitlesHeld {
+    public:
+        explicit TitlesHeld(MDIFrameWnd& frame);
+        ~TitlesHeld();
+        TitlesHeld(const TitlesHeld&) = delete;
+        TitlesHeld& operator=(const TitlesHeld&) = delete;
+
+    private:
+        QPointer<MDIFrameWnd> frame_;
+    };
+    bool AreTitlesHeld() const { return titleHolds_ > 0; }
+
 protected:
     // The active document window changed (null: none is active); the
     // program puts up that window kind's menus here.
@@ -165,6 +189,7 @@ public:
 private:
     void OnSubWindowActivated(QMdiSubWindow* window);
     QMdiArea* area_;
+    int titleHolds_ = 0;
     QPointer<MDIChildWnd> lastActive_;
     std::string appTitle_ = "KIV";
 };

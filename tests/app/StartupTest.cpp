@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -276,6 +277,41 @@ TEST_F(Startup, AutosavedDocumentsComeBackUntitledModifiedAndRecovered) {
     EXPECT_EQ(prompts.AskedPrompts().size(), 1u);
     EXPECT_EQ(listtest::ReadFile(show), showBytes);
     EXPECT_FALSE(std::filesystem::exists(harness.TempPath("elsewhere")));
+}
+
+// The start puts the document windows' captions on their title bars only
+// once the main window is shown and laid out: every window a start opens has
+// its caption on its bar all the same, whatever opened it.
+TEST_F(Startup, EveryDocumentWindowOfTheStartShowsItsCaption) {
+    Profile().WriteProfileString("Settings", "DirectoryAutosave", harness.TempPath("autosave"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        size_t windows;  // at least
+    };
+    const std::string show = Put("Show.kiv", CuesFile("Show", {"One", "Two"}));
+    const Case cases[] = {
+        {"a show on the command line", {show}, 6},
+        {"a new cue list", {"/ShellNewCues"}, 6},
+        {"a recovered show", {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arguments.empty())
+            Put("autosave/~kiv1.asd", AutosaveFile("KIV v5.20 Autosave Cues file", "Show.kiv",
+                                                   CuesFile("Show", {"One", "Two"})));
+        if (!app) app = std::make_unique<CKIVApp>();
+        ASSERT_TRUE(Start(c.arguments));
+        const auto frames = Main()->GetChildFrames();
+        EXPECT_GE(frames.size(), c.windows);
+        for (plat::MDIChildWnd* frame : frames) {
+            const std::string caption = frame->GetWindowText();
+            EXPECT_FALSE(caption.empty());
+            EXPECT_EQ(frame->GetSubWindow()->windowTitle().toStdString(), caption);
+            EXPECT_EQ(frame->windowTitle().toStdString(), caption);
+        }
+        Shutdown();
+    }
 }
 
 TEST_F(Startup, NoAutosaveFolderMeansNothingIsRecovered) {

@@ -289,6 +289,45 @@ TEST_F(FrameworkTest, MdiActivateNextAndPlacementRoundTrip) {
     main->hide();
 }
 
+TEST_F(FrameworkTest, HeldTitlesReachTheTitleBarsWhenTheLastHoldGoes) {
+    auto frameOf = [](Document* d) {
+        return static_cast<MDIChildWnd*>(d->GetViews()[0]->GetParentFrame());
+    };
+    auto bar = [](MDIChildWnd* f) { return f->GetSubWindow()->windowTitle().toStdString(); };
+    MDIChildWnd* before = frameOf(Open());
+    ASSERT_EQ(bar(before), before->GetWindowText());
+    const std::string first = before->GetWindowText();
+    MDIChildWnd* made = nullptr;
+    {
+        const MDIFrameWnd::TitlesHeld outer(*main);
+        made = frameOf(Open());  // its caption is asked for while held
+        TextDoc* gone = Open();  // closed while held
+        before->SetWindowText("Renamed");
+        {
+            const MDIFrameWnd::TitlesHeld inner(*main);
+        }
+        // Still held: the captions are answered, the title bars wait.
+        EXPECT_EQ(before->GetWindowText(), "Renamed");
+        EXPECT_EQ(bar(before), first);
+        EXPECT_FALSE(made->GetWindowText().empty());
+        EXPECT_EQ(bar(made), "");
+        gone->OnCloseDocument();
+    }
+    EXPECT_EQ(bar(before), "Renamed");
+    EXPECT_EQ(before->windowTitle().toStdString(), "Renamed");
+    EXPECT_EQ(bar(made), made->GetWindowText());
+    EXPECT_FALSE(bar(made).empty());
+    // Not held: at once.
+    made->SetWindowText("Now");
+    EXPECT_EQ(bar(made), "Now");
+    // A hold may outlive its frame.
+    auto* other = new MDIFrameWnd;
+    {
+        const MDIFrameWnd::TitlesHeld held(*other);
+        delete other;
+    }
+}
+
 TEST_F(FrameworkTest, SubWindowCloseBoxGoesThroughTheSystemCommandAndMayBeRefused) {
     struct Refusing : MDIChildWnd {
         bool refuse = true;
