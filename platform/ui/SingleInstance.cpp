@@ -1,6 +1,8 @@
 #include "platform/ui/SingleInstance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,7 +11,6 @@
 #include <QDataStream>
 #include <QtEndian>
 #include <QDir>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cerrno>
@@ -62,6 +63,33 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Held by a start from its look for a running program to its listening (or
+// handing over), so that two starts at once never both listen. An advisory
+// lock on a file beside the socket: nothing is written, so nothing waits
+// for the disk, and the system drops it with a start that dies holding it.
+// A start that cannot take it in time (or at all: a file of another user
+// on the path) goes on without it.
+class StartLock {
+public:
+    StartLock(const std::string& path, Clock::time_point deadline)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Closing the file lets the lock go.
+    ~StartLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
 
 private:
     int fd_;
@@ -147,8 +175,8 @@ bool SingleInstance::HandOver(const std::vector<std::string>& arguments) {
 bool SingleInstance::Claim(const std::vector<std::string>& arguments) {
     // Two starts at once: the second waits until the first listens (or has
     // handed over), so neither removes the other's socket.
-    QLockFile lock(QString::fromStdString(socketPath_) + ".lock");
-    lock.tryLock(kTimeoutMs * 2);
+    const StartLock lock(socketPath_ + ".lock",
+                         Clock::now() + std::chrono::milliseconds(kTimeoutMs * 2));
     // A program that accepts the connection runs, even when it is too busy
     // to answer in time: its socket must not be taken from it.
     const Handover handover = SendTo(arguments);

@@ -6,6 +6,8 @@
 // goes away under it).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -223,6 +225,42 @@ TEST(SingleInstanceSocket, NothingIsHandedToAnotherUsersProgram) {
     EXPECT_TRUE(taken);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.front(), std::vector<std::string>{"show.kiv"});
+}
+
+// Two starts at once: a start waits while another holds the start lock
+// (between its look for a running program and its listening), and then
+// finds the program that listens by then and hands its arguments over.
+// Here the test holds the lock for a start that is still claiming.
+TEST(SingleInstanceSocket, AStartWaitsWhileAnotherIsClaimingAndThenHandsOver) {
+    plat::SingleInstance first("KIVLockTest");
+    ASSERT_TRUE(first.Claim({}));
+    std::vector<std::vector<std::string>> received;
+    first.SetHandler([&](const std::vector<std::string>& a) { received.push_back(a); });
+    const std::string lockPath =
+        (QDir::tempPath() + "/").toStdString() + first.ServerName() + ".lock";
+    const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    std::atomic<bool> done{false}, handedOver{false};
+    std::thread later([&] {
+        plat::SingleInstance start("KIVLockTest");
+        handedOver = !start.Claim({"waited.kiv"});
+        done = true;
+    });
+    // Well within the time a start waits for the lock.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(received.empty());
+
+    ::close(held);  // the other start has done
+    EXPECT_TRUE(Spin([&] { return done && !received.empty(); }));
+    later.join();
+    EXPECT_TRUE(handedOver);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), std::vector<std::string>{"waited.kiv"});
 }
 
 }  // namespace
