@@ -1,6 +1,9 @@
 #include "platform/ui/SettingsProfile.h"
 
+#include <QEvent>
+
 #include "platform/core/Files.h"
+#include "platform/core/Thread.h"
 
 namespace plat {
 
@@ -20,8 +23,72 @@ std::string DefaultSettingsPath() {
 
 SettingsProfile::SettingsProfile() : SettingsProfile(DefaultSettingsPath()) {}
 
+// The toolkit asks its store to write itself with an event it posts at the
+// first change; the request is taken here and handed to the writing thread.
+class SettingsProfile::WriteRequests : public QObject {
+public:
+    explicit WriteRequests(SettingsProfile& profile) : profile_(profile) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest) return false;
+        profile_.WriteSoon();
+        return true;
+    }
+
+private:
+    SettingsProfile& profile_;
+};
+
 SettingsProfile::SettingsProfile(const std::string& path)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat)),
+      requests_(std::make_unique<WriteRequests>(*this)) {
+    settings_->installEventFilter(requests_.get());
+}
+
+SettingsProfile::~SettingsProfile() {
+    {
+        std::lock_guard lock(writeMutex_);
+        ending_ = true;
+    }
+    writeWanted_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    // The store writes what is left as it goes.
+    settings_->removeEventFilter(requests_.get());
+}
+
+void SettingsProfile::WriteSoon() {
+    std::lock_guard lock(writeMutex_);
+    writeAsked_ = true;
+    if (!writer_.joinable() && !ending_) {
+        try {
+            writer_ = std::thread([this] { WriteWhenAsked(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: written here, as the toolkit would.
+            writeAsked_ = false;
+            std::lock_guard store(mutex_);
+            settings_->sync();
+            return;
+        }
+    }
+    writeWanted_.notify_one();
+}
+
+void SettingsProfile::WriteWhenAsked() {
+    SetThreadName("kiv-settings");
+    std::unique_lock lock(writeMutex_);
+    while (true) {
+        writeWanted_.wait(lock, [this] { return writeAsked_ || ending_; });
+        if (!writeAsked_) return;  // ending, nothing asked
+        writeAsked_ = false;
+        lock.unlock();
+        {
+            std::lock_guard store(mutex_);
+            settings_->sync();
+        }
+        lock.lock();
+    }
+}
 
 int SettingsProfile::GetProfileInt(const std::string& section, const std::string& entry,
                                    int defaultValue) {

@@ -2,8 +2,12 @@
 // from the file, whatever characters paths and section names carry.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
 #include <string>
 
+#include "platform/ui/QtTestMain.h"
 #include "platform/ui/SettingsProfile.h"
 #include "support/Harness.h"
 
@@ -40,6 +44,46 @@ TEST(SettingsProfileFile, ValuesComeBackFromTheFileAsWritten) {
     EXPECT_EQ(again.GetProfileInt("Settings", "DirectoryDocs", 7), 7);
     EXPECT_TRUE(again.DeleteEntry("Recent File List", "File1"));
     EXPECT_EQ(again.GetProfileString("Recent File List", "File1", "gone"), "gone");
+}
+
+// What the file holds for an entry now, read as another program would.
+std::string InFile(const std::string& path, const char* key) {
+    QSettings file(QString::fromStdString(path), QSettings::IniFormat);
+    return file.value(key, "absent").toString().toStdString();
+}
+
+// A change is written to the file without a flush once the event loop has
+// turned (the store writes it on a thread of its own), and none is lost:
+// changes made while a write is under way, and a change the store still
+// holds when it goes.
+TEST(SettingsProfileFile, ChangesReachTheFileWithoutAFlush) {
+    kivtest::TestApplication();
+    kivtest::Harness harness;
+    const std::string path = harness.TempPath("KIV.conf");
+    auto turnUntil = [&](const char* key, const std::string& value) {
+        QElapsedTimer waited;
+        waited.start();
+        while (InFile(path, key) != value && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return InFile(path, key);
+    };
+    {
+        plat::SettingsProfile profile(path);
+        profile.WriteProfileInt("Environment", "AppUnstableState", 1);
+        EXPECT_EQ(turnUntil("Environment/AppUnstableState", "1"), "1");
+        // One change after another, the event loop turning between them
+        // while the first may still be being written.
+        for (int i = 0; i < 20; ++i) {
+            profile.WriteProfileInt("Window", "Left", i);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(turnUntil("Window/Left", "19"), "19");
+        EXPECT_EQ(profile.GetProfileInt("Window", "Left", -1), 19);
+        // Gone before the event loop turns again.
+        profile.WriteProfileInt("Environment", "AppUnstableState", 0);
+    }
+    EXPECT_EQ(InFile(path, "Environment/AppUnstableState"), "0");
+    EXPECT_EQ(InFile(path, "Window/Left"), "19");
 }
 
 }  // namespace
