@@ -19,6 +19,7 @@
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/NoticeWnd.h"
+#include "app/ProgramIcon.h"
 #include "app/SplashWnd.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectEngine.h"
@@ -256,7 +257,7 @@ static void InitProgramResources() {
 bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     InitProgramResources();
     // Every window of the program shows its icon (never the toolkit's).
-    QApplication::setWindowIcon(QIcon(":/icons/kiv.svg"));
+    QApplication::setWindowIcon(ProgramIcon());
     // 2. One program per user: a later start hands its command line over.
     if (!CheckFirstInstance(arguments)) return false;
     startedCleanly_ = true;
