@@ -365,8 +365,9 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     main->AddPlugInToolBoxButtons();
     main->LoadConfiguration();
     // The document windows made from here on get their captions on their
-    // title bars once the main window is shown and laid out.
-    std::optional<plat::MDIFrameWnd::TitlesHeld> titles(std::in_place, *main);
+    // title bars, and the active one its menus, once the main window is shown
+    // and laid out.
+    std::optional<plat::MDIFrameWnd::ArrangingWindows> arranging(std::in_place, *main);
     // 15.
     if (!ProcessStartupCommand(info)) return false;
     plat::MarkStartupPhase("command line");
@@ -390,7 +391,7 @@ bool CKIVApp::InitInstance(const std::vector<std::string>& arguments) {
     main->UpdateCaption();
     // 21.
     if (!reopened) main->ApplyDesktopLayout();
-    titles.reset();
+    arranging.reset();
     // 22.
     if (m_bStartPlay) main->OnCmdMsg(ID_TIMECODE_PLAY, plat::CN_COMMAND, nullptr);
     // 23.

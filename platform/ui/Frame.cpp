@@ -263,7 +263,7 @@ bool MDIChildWnd::Create(MDIFrameWnd* parent) {
 }
 
 void MDIChildWnd::SetWindowText(const std::string& text) {
-    if (subWindow_ != nullptr && mdiFrame_ != nullptr && mdiFrame_->AreTitlesHeld()) {
+    if (subWindow_ != nullptr && mdiFrame_ != nullptr && mdiFrame_->IsArrangingWindows()) {
         heldText_ = text;
         textHeld_ = true;
         return;
@@ -446,12 +446,12 @@ void MDIFrameWnd::MDIActivate(MDIChildWnd* child) {
     OnSubWindowActivated(child->GetSubWindow());
 }
 
-MDIFrameWnd::TitlesHeld::TitlesHeld(MDIFrameWnd& frame) : frame_(&frame) {
-    ++frame.titleHolds_;
+MDIFrameWnd::ArrangingWindows::ArrangingWindows(MDIFrameWnd& frame) : frame_(&frame) {
+    ++frame.arrangingHolds_;
 }
 
-MDIFrameWnd::TitlesHeld::~TitlesHeld() {
-    if (frame_ == nullptr || --frame_->titleHolds_ > 0) return;
+MDIFrameWnd::ArrangingWindows::~ArrangingWindows() {
+    if (frame_ == nullptr || --frame_->arrangingHolds_ > 0) return;
     for (QMdiSubWindow* w : frame_->area_->subWindowList())
         if (auto* child = dynamic_cast<MDIChildWnd*>(w->widget());
             child != nullptr && child->textHeld_) {
@@ -459,6 +459,18 @@ MDIFrameWnd::TitlesHeld::~TitlesHeld() {
             child->ApplyWindowText(child->heldText_);
             child->heldText_.clear();
         }
+    if (frame_->activationHeld_) {
+        frame_->activationHeld_ = false;
+        frame_->ReportActiveChild(frame_->area_->currentSubWindow());
+    }
+}
+
+void MDIFrameWnd::setVisible(bool visible) {
+    if (visible && !isVisible() && activationHeld_) {
+        activationHeld_ = false;
+        ReportActiveChild(area_->currentSubWindow());
+    }
+    FrameWnd::setVisible(visible);
 }
 
 void MDIFrameWnd::MDINext() {
@@ -487,6 +499,13 @@ std::vector<MDIChildWnd*> MDIFrameWnd::GetChildFrames() const {
 }
 
 void MDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
+    if (arrangingHolds_ > 0)
+        activationHeld_ = true;
+    else
+        ReportActiveChild(window);
+}
+
+void MDIFrameWnd::ReportActiveChild(QMdiSubWindow* window) {
     auto* child = window != nullptr ? dynamic_cast<MDIChildWnd*>(window->widget()) : nullptr;
     if (child != nullptr && child->IsDestroyed()) child = nullptr;
     MDIChildWnd* old = lastActive_.data();

@@ -158,23 +158,28 @@ public:
     // Handlers of the main frame and the application only.
     bool RouteOwnAndApp(UINT id, int code, CmdUI* ui);
 
-    // While one lives, the document windows' captions are kept, not put on
-    // their title bars: a sub-window works its title out again (the text
-    // shaped and cut to the bar) at each change of state, size or layout,
-    // and the windows a show opens with go through dozens of those before
-    // the frame is first on the screen. Each caption is put up when the
-    // last one goes. GetWindowText answers the kept caption meanwhile.
-    class TitlesHeld {
+    // While one lives, the program is making and arranging its document
+    // windows before the frame shows them, and what only the screen needs
+    // waits: the windows' captions are kept, not put on their title bars (a
+    // sub-window works its title out again, the text shaped and cut to the
+    // bar, at each change of state, size or layout, and the windows a show
+    // opens with go through dozens of those), and the change of the active
+    // window is not reported (each report puts up that window kind's menus).
+    // When the last one goes each caption is put up and the window active
+    // then is reported once (or as the frame is shown, if it is shown first:
+    // a menu bar on the screen lays itself out again at each menu it gets).
+    // GetWindowText answers the kept caption meanwhile.
+    class ArrangingWindows {
     public:
-        explicit TitlesHeld(MDIFrameWnd& frame);
-        ~TitlesHeld();
-        TitlesHeld(const TitlesHeld&) = delete;
-        TitlesHeld& operator=(const TitlesHeld&) = delete;
+        explicit ArrangingWindows(MDIFrameWnd& frame);
+        ~ArrangingWindows();
+        ArrangingWindows(const ArrangingWindows&) = delete;
+        ArrangingWindows& operator=(const ArrangingWindows&) = delete;
 
     private:
         QPointer<MDIFrameWnd> frame_;
     };
-    bool AreTitlesHeld() const { return titleHolds_ > 0; }
+    bool IsArrangingWindows() const { return arrangingHolds_ > 0; }
 
 protected:
     // The active document window changed (null: none is active); the
@@ -186,10 +191,14 @@ public:
     void SetAppTitle(const std::string& title) { appTitle_ = title; }
     const std::string& GetAppTitle() const { return appTitle_; }
 
+    void setVisible(bool visible) override;
+
 private:
     void OnSubWindowActivated(QMdiSubWindow* window);
+    void ReportActiveChild(QMdiSubWindow* window);
     QMdiArea* area_;
-    int titleHolds_ = 0;
+    int arrangingHolds_ = 0;
+    bool activationHeld_ = false;  // a change of the active window to report
     QPointer<MDIChildWnd> lastActive_;
     std::string appTitle_ = "KIV";
 };

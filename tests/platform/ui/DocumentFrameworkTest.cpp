@@ -299,12 +299,12 @@ TEST_F(FrameworkTest, HeldTitlesReachTheTitleBarsWhenTheLastHoldGoes) {
     const std::string first = before->GetWindowText();
     MDIChildWnd* made = nullptr;
     {
-        const MDIFrameWnd::TitlesHeld outer(*main);
+        const MDIFrameWnd::ArrangingWindows outer(*main);
         made = frameOf(Open());  // its caption is asked for while held
         TextDoc* gone = Open();  // closed while held
         before->SetWindowText("Renamed");
         {
-            const MDIFrameWnd::TitlesHeld inner(*main);
+            const MDIFrameWnd::ArrangingWindows inner(*main);
         }
         // Still held: the captions are answered, the title bars wait.
         EXPECT_EQ(before->GetWindowText(), "Renamed");
@@ -323,9 +323,57 @@ TEST_F(FrameworkTest, HeldTitlesReachTheTitleBarsWhenTheLastHoldGoes) {
     // A hold may outlive its frame.
     auto* other = new MDIFrameWnd;
     {
-        const MDIFrameWnd::TitlesHeld held(*other);
+        const MDIFrameWnd::ArrangingWindows held(*other);
         delete other;
     }
+}
+
+// Notes each report of the active document window.
+class RecordingFrame : public MDIFrameWnd {
+public:
+    std::vector<MDIChildWnd*> reports;
+
+protected:
+    void OnActiveChildChanged(MDIChildWnd* child) override { reports.push_back(child); }
+};
+
+TEST_F(FrameworkTest, WhileArrangingTheActiveWindowIsReportedOnceWhenShownOrAtTheEnd) {
+    auto* recording = new RecordingFrame;
+    delete main;
+    main = recording;
+    app.m_pMainWnd = main;
+    auto frameOf = [](Document* d) {
+        return static_cast<MDIChildWnd*>(d->GetViews()[0]->GetParentFrame());
+    };
+    TextDoc* a = Open();
+    ASSERT_EQ(recording->reports, (std::vector<MDIChildWnd*>{frameOf(a)}));
+    recording->reports.clear();
+    TextDoc* b = nullptr;
+    {
+        const MDIFrameWnd::ArrangingWindows arranging(*main);
+        b = Open();
+        TextDoc* c = Open();
+        ASSERT_EQ(main->MDIGetActive(), frameOf(c));
+        main->MDIActivate(frameOf(b));
+        EXPECT_TRUE(recording->reports.empty());
+    }
+    EXPECT_EQ(recording->reports, (std::vector<MDIChildWnd*>{frameOf(b)}));
+    recording->reports.clear();
+    // Shown while arranging: reported as the frame is shown, not again at the end.
+    {
+        const MDIFrameWnd::ArrangingWindows arranging(*main);
+        main->MDIActivate(frameOf(a));
+        EXPECT_TRUE(recording->reports.empty());
+        main->resize(800, 600);
+        main->show();
+        EXPECT_EQ(recording->reports, (std::vector<MDIChildWnd*>{frameOf(a)}));
+    }
+    EXPECT_EQ(recording->reports, (std::vector<MDIChildWnd*>{frameOf(a)}));
+    EXPECT_EQ(main->MDIGetActive(), frameOf(a));
+    // Not arranging: at once.
+    main->MDIActivate(frameOf(b));
+    EXPECT_EQ(recording->reports.back(), frameOf(b));
+    main->hide();
 }
 
 TEST_F(FrameworkTest, SubWindowCloseBoxGoesThroughTheSystemCommandAndMayBeRefused) {
