@@ -18,6 +18,7 @@
 #include "engine/devices/MidiFile.h"
 #include "engine/devices/MidiPlayer.h"
 #include "platform/midi/JackMidi.h"
+#include "platform/core/Strings.h"
 #include "platform/midi/MidiPorts.h"
 #include "tests/jack/JackMidiCapture.h"
 #include "tests/jack/XrunRetry.h"
@@ -82,11 +83,18 @@ void PlayTheFileOnce() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (capture.Events().size() < kExpected.size() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The file's events only: closing the player silences the channels, and
+    // those messages may reach the capture before it is read.
+    const auto events = capture.Events();
     player.RemoveTrack(track.get());
     player.Close();
 
-    const auto events = capture.Events();
-    ASSERT_EQ(events.size(), kExpected.size());
+    std::string heard;
+    for (const auto& e : events) {
+        for (std::size_t b = 0; b < e.size; ++b) heard += plat::Format("%02X", e.bytes[b]);
+        heard += ' ';
+    }
+    ASSERT_EQ(events.size(), kExpected.size()) << "heard: " << heard;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
         EXPECT_EQ(Bytes(e.bytes.begin(), e.bytes.begin() + e.size), kExpected[i].bytes) << i;
