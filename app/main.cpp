@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLineInfo.h"
 #include "app/KIVApp.h"
 #include "app/MainFrame.h"
+#include "app/StartupReadAhead.h"
 #include "engine/core/Effect.h"
 #include "engine/core/EffectList.h"
 #include "engine/sheets/EffectProperty.h"
@@ -128,14 +128,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    // The show to open is read on a thread of its own while the rest starts;
-    // its document takes what was read (see CShowReadAhead).
-    if (std::string line; !CAppCommandLineInfo::FindRemoteCommand(arguments, line)) {
-        CAppCommandLineInfo info;
-        info.Parse(arguments);
-        if (info.m_nShellCommand == CAppCommandLineInfo::FileOpen)
-            CShowReadAhead::Start(info.m_strFileName);
-    }
+    // The show to open is read on a thread of its own while the rest starts.
+    ReadStartupShowAhead(arguments);
     const plat::FontConfigurationPrefetch fonts;
     // Every run writes its log; libjack's own chatter goes there too.
     plat::audio::RouteJackMessagesToLog();
