@@ -158,20 +158,10 @@ void CEffectList::AdoptRecord(CListRecord& record) {
     m_bKeyboardTriggers = record.m_bKeyboardTriggers;
     m_bMidiTriggers = record.m_bMidiTriggers;
     m_bMSC = record.m_bMSC;
-    // The stored fields only, as CHotKey::Load and CHotMidi::Load read them.
+    // What a load reads into them; their owners and entries stay the list's.
     for (int i = 0; i < kListTriggers; ++i) {
-        const CHotKey& key = record.m_hotKeys[i];
-        m_listHotKeys[i].m_bAlt = key.m_bAlt;
-        m_listHotKeys[i].m_bCtrl = key.m_bCtrl;
-        m_listHotKeys[i].m_bShift = key.m_bShift;
-        m_listHotKeys[i].m_nVirtualKey = key.m_nVirtualKey;
-        m_listHotKeys[i].m_bOnKeyDown = key.m_bOnKeyDown;
-        m_listHotKeys[i].m_nAction = key.m_nAction;
-        const CHotMidi& midi = record.m_hotMidis[i];
-        m_listHotMidis[i].m_nStatus = midi.m_nStatus;
-        m_listHotMidis[i].m_nData1 = midi.m_nData1;
-        m_listHotMidis[i].m_nData2 = midi.m_nData2;
-        m_listHotMidis[i].m_nAction = midi.m_nAction;
+        m_listHotKeys[i].TakeStoredFields(record.m_hotKeys[i]);
+        m_listHotMidis[i].TakeStoredFields(record.m_hotMidis[i]);
     }
     const plat::HWND notify = GetOwnerHwnd();
     std::vector<CEffect*> rows = std::move(record.m_effects);

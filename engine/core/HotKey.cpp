@@ -141,6 +141,15 @@ void CHotKey::Load(plat::Archive& ar) {
     m_nAction = action;
 }
 
+void CHotKey::TakeStoredFields(const CHotKey& other) {
+    m_bAlt = other.m_bAlt;
+    m_bCtrl = other.m_bCtrl;
+    m_bShift = other.m_bShift;
+    m_nVirtualKey = other.m_nVirtualKey;
+    m_bOnKeyDown = other.m_bOnKeyDown;
+    m_nAction = other.m_nAction;
+}
+
 CHotMidi& CHotMidi::operator=(const CHotMidi& other) {
     m_nStatus = other.m_nStatus;
     m_nData1 = other.m_nData1;
@@ -159,6 +168,13 @@ void CHotMidi::Load(plat::Archive& ar) {
     plat::LONG action;
     ar >> m_nStatus >> m_nData1 >> m_nData2 >> action;
     m_nAction = action;
+}
+
+void CHotMidi::TakeStoredFields(const CHotMidi& other) {
+    m_nStatus = other.m_nStatus;
+    m_nData1 = other.m_nData1;
+    m_nData2 = other.m_nData2;
+    m_nAction = other.m_nAction;
 }
 
 std::string GetKeyName(int virtualKey) {

@@ -24,6 +24,8 @@ public:
     // Record: alt, ctrl, shift, virtual key, on key down, action (six 32-bit values).
     void Store(plat::Archive& ar) const;
     void Load(plat::Archive& ar);
+    // The fields the record holds, from another; the owners stay as they are.
+    void TakeStoredFields(const CHotKey& other);
 
     int m_nAction = ACTION_PLAY_EFFECT;
     int m_bAlt = 0;
@@ -45,6 +47,8 @@ public:
     // Record: status, data 1, data 2 (bytes), then the action (32-bit): 7 bytes.
     void Store(plat::Archive& ar) const;
     void Load(plat::Archive& ar);
+    // The fields the record holds, from another; the owners stay as they are.
+    void TakeStoredFields(const CHotMidi& other);
 
     plat::BYTE m_nStatus = 0;
     plat::BYTE m_nData1 = 0;
