@@ -152,8 +152,12 @@ int main(int argc, char** argv) {
 
     int result = 0;
     // The program's one JACK client opens on a thread of its own while the
-    // rest starts; the engine's sound and MIDI ports find it open.
-    plat::jack::Client::Prefetch();
+    // rest starts; the engine's sound and MIDI ports find it open. A start
+    // that opens a show lists the sound outputs for it soon after the main
+    // window: that thread reads the server's port table ahead for that
+    // listing. A start without one leaves it alone (it would only compete
+    // with the main window's making).
+    plat::jack::Client::Prefetch(CShowReadAhead::IsPending());
     {
         CKIVApp app;
         const bool started = app.InitInstance(arguments);

@@ -86,12 +86,13 @@ std::shared_ptr<Client> Client::Acquire(std::string* error) {
     return opening->client;
 }
 
-void Client::Prefetch() {
+void Client::Prefetch(bool readPortTable) {
     std::lock_guard lock(g_prefetchMutex);
     if (g_prefetch.joinable() || g_prefetched) return;
-    g_prefetch = std::thread([] {
+    g_prefetch = std::thread([readPortTable] {
         SetThreadName("kiv-jack-open");
         std::shared_ptr<Client> client = Acquire();
+        if (client && readPortTable) client->ReadPortTable();
         std::lock_guard held(g_prefetchMutex);
         g_prefetched = std::move(client);
     });
@@ -174,6 +175,7 @@ bool Client::OpenNow(std::string* error) {
 void Client::CloseNow() {
     running_ = false;
     for (const auto& port : ports_) port->handle_.store(nullptr, std::memory_order_release);
+    std::lock_guard closing(closing_);
     if (client_) {
         jack_deactivate(client_);
         jack_client_close(client_);
@@ -320,6 +322,15 @@ void Client::UnregisterPort(Port* port) {
         ports_.erase(it);
         return;
     }
+}
+
+void Client::ReadPortTable() {
+    // Not under mutex_: the other calls on the client go on meanwhile. The
+    // closing lock keeps the raw client open while it is read through.
+    std::lock_guard closing(closing_);
+    jack_client_t* raw = live_.load();
+    if (raw == nullptr) return;
+    if (const char** ports = jack_get_ports(raw, nullptr, nullptr, 0)) jack_free(ports);
 }
 
 void Client::CallLocked(const std::function<void(jack_client_t*)>& call) {

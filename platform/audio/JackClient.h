@@ -75,8 +75,10 @@ public:
     static std::shared_ptr<Client> Acquire(std::string* error = nullptr);
     // Starts opening the client on its own thread and holds it until
     // ReleasePrefetch (the program's start and end): later Acquires find it
-    // open. Returns at once.
-    static void Prefetch();
+    // open. With `readPortTable`, that thread then reads the server's port
+    // table once (ReadPortTable), for a start that lists its sound outputs
+    // soon. Returns at once.
+    static void Prefetch(bool readPortTable = false);
     static void ReleasePrefetch();
     // Whether the program's client is open now (without opening it).
     static bool IsOpenNow();
@@ -106,6 +108,14 @@ public:
     // null while the server is gone. Valid until the next loss: the watcher
     // closes it only under the client's lock, which CallLocked holds.
     void CallLocked(const std::function<void(jack_client_t*)>& call);
+
+    // Reads the server's port table once and forgets it. A process's first
+    // reading of the table is slow: it walks every slot of it, in shared
+    // memory the process has not touched yet (tens of milliseconds on a
+    // virtual machine); later readings take well under a millisecond. Done
+    // ahead, it spares the first listing of the sound outputs that wait. Runs
+    // beside the client's other calls (it does not take the client's lock).
+    void ReadPortTable();
 
     // Registers a port of `type` (JACK_DEFAULT_AUDIO_TYPE, ...) and `flags`;
     // null when the server refuses it. The port is the client's until
@@ -146,6 +156,9 @@ private:
     static constexpr int kMaxProcessors = 256;
 
     mutable std::mutex mutex_;  // client_, ports_, listeners_, stop_
+    // Taken after mutex_ by CloseNow while it closes the raw client, and
+    // alone by ReadPortTable while it reads through the raw client.
+    std::mutex closing_;
     std::condition_variable wake_;
     // Wakes the watcher from the shutdown handler (which takes no lock) or
     // for the end: it sleeps on it, without a deadline, while the server runs.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -201,6 +202,51 @@ TEST_F(JackServerLossTest, OneClientLosesItsPortsAndGetsThemBack) {
 
     out->Close();
     in->Close();
+}
+
+// The port table is read without the client's lock (the start does it ahead
+// of the first listing of the outputs), so the watcher may close the raw
+// client under it: readings go on through the server's going, the client's
+// closing, its opening anew and the program's end, and never read through a
+// closed client (that would read unmapped memory).
+TEST_F(JackServerLossTest, ThePortTableIsReadSafelyWhileTheServerGoesAndComesBack) {
+    Client::Prefetch(true);
+    std::shared_ptr<Client> client = Client::Acquire();
+    ASSERT_TRUE(client);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&client, &stop, &reads] {
+        while (!stop.load()) {
+            client->ReadPortTable();
+            reads.fetch_add(1);
+        }
+    });
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& reader;
+        ~Joined() {
+            stop = true;
+            reader.join();
+        }
+    } joined{stop, reader};
+    auto readsGoOn = [&reads] {
+        const int before = reads.load();
+        return WaitFor([&] { return reads.load() > before + 10; });
+    };
+
+    ASSERT_TRUE(readsGoOn());
+    server_->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !client->IsRunning(); })) << "the shutdown was not seen";
+    EXPECT_TRUE(readsGoOn()) << "while the server is gone";
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(WaitFor([&] { return client->IsRunning(); })) << "the client did not come back";
+    EXPECT_TRUE(readsGoOn()) << "once the server is back";
+    EXPECT_EQ(plat::audio::JackDevice::ListTargets(), std::vector<std::string>{"system"});
+    // The program's end lets the prefetched client go while the reader still
+    // holds it: nothing is closed under the reader.
+    Client::ReleasePrefetch();
+    EXPECT_TRUE(readsGoOn());
+    EXPECT_TRUE(client->IsRunning());
 }
 
 }  // namespace

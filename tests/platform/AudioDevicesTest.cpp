@@ -2,9 +2,15 @@
 // Null output that keeps time on the ManualClock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "platform/audio/DeviceEnumerator.h"
+#include "platform/audio/JackClient.h"
+#include "platform/audio/JackDevice.h"
 #include "platform/audio/NullDevice.h"
 #include "support/Harness.h"
 #include "tests/platform/AudioFixtures.h"
@@ -41,6 +47,33 @@ TEST(AudioEnumeration, OpeningAnEntryThatIsNotThereFailsWithAReason) {
         EXPECT_EQ(DeviceEnumerator::Open(DeviceEntry{"Gone", id}, &error), nullptr) << id;
         EXPECT_FALSE(error.empty()) << id;
     }
+}
+
+// The start reads the JACK server's port table on the client's opening
+// thread while the user-interface thread registers ports and lists the
+// outputs: the reading takes none of the client's locks those calls take.
+TEST(AudioEnumeration, JackPortTableReadAheadGoesOnBesideTheClientsOtherCalls) {
+    if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no private JACK server";
+    JackTurn turn;
+    plat::jack::Client::Prefetch(true);
+    std::shared_ptr<plat::jack::Client> client = plat::jack::Client::Acquire();
+    if (!client) GTEST_SKIP() << "no JACK server answers";
+    std::atomic<bool> stop{false};
+    std::thread reader([&client, &stop] {
+        while (!stop.load()) client->ReadPortTable();
+    });
+    for (int i = 0; i < 5; ++i) {
+        plat::jack::Port* port =
+            client->RegisterPort("read-ahead " + std::to_string(i), JACK_DEFAULT_AUDIO_TYPE,
+                                 JackPortIsOutput);
+        EXPECT_NE(port, nullptr);
+        const std::vector<std::string> targets = plat::audio::JackDevice::ListTargets();
+        EXPECT_NE(std::find(targets.begin(), targets.end(), "system"), targets.end());
+        client->UnregisterPort(port);
+    }
+    stop = true;
+    reader.join();
+    plat::jack::Client::ReleasePrefetch();
 }
 
 class NullOutputTest : public kivtest::HarnessTest {};
