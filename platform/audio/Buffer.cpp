@@ -61,11 +61,15 @@ Buffer::~Buffer() {
     voice_.reset();
 }
 
-bool Buffer::IsLost() const {
+bool Buffer::IsLost(bool report) const {
     {
         std::lock_guard lock(mixer_->ownerMutex);
         if (!mixer_->owner) return true;
-        mixer_->owner->IsLost();  // lets the backend report a stop
+        // Lets the backend report a stop.
+        if (report)
+            mixer_->owner->IsLost();
+        else
+            mixer_->owner->PollLoss();
     }
     return IsMemberLost(*voice_);
 }
@@ -111,9 +115,17 @@ HRESULT Buffer::Unlock(void* p1, DWORD n1, void* p2, DWORD n2) {
 }
 
 HRESULT Buffer::Play(bool looping) {
-    if (IsLost()) return DSERR_BUFFERLOST;
-    voice_->request.store(detail::Voice::kPlay | (looping ? detail::Voice::kLoop : 0),
-                          std::memory_order_release);
+    // The sound is asked for before the device's dropouts go to the trace (a
+    // log line and its thread's wake-up).
+    const bool lost = IsLost(false);
+    if (!lost)
+        voice_->request.store(detail::Voice::kPlay | (looping ? detail::Voice::kLoop : 0),
+                              std::memory_order_release);
+    {
+        std::lock_guard lock(mixer_->ownerMutex);
+        if (mixer_->owner) mixer_->owner->ReportDropoutsNow();
+    }
+    if (lost) return DSERR_BUFFERLOST;
     mixer_->PrepareConverter(*voice_, detail::Mixer::PrepareReason::Level);
     return DS_OK;
 }

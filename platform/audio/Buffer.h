@@ -110,7 +110,9 @@ public:
 private:
     friend class Device;
     Buffer(std::shared_ptr<detail::Mixer> mixer, std::unique_ptr<detail::Voice> voice);
-    bool IsLost() const;
+    // Whether the device lost this buffer; `report` also writes the device's
+    // dropouts to the trace.
+    bool IsLost(bool report = true) const;
     HRESULT SetLevels(bool volume, LONG value);
 
     std::shared_ptr<detail::Mixer> mixer_;

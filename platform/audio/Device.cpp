@@ -119,10 +119,20 @@ void Device::ReportNoVoice() {
 }
 
 bool Device::IsLost() {
+    const bool lost = PollLoss();
+    ReportDropoutsNow();
+    return lost;
+}
+
+bool Device::PollLoss() {
     std::lock_guard lock(mutex_);
     if (!mixer_->lost.load() && PollLost()) MarkLost();
-    ReportDropouts();
     return mixer_->lost.load();
+}
+
+void Device::ReportDropoutsNow() {
+    std::lock_guard lock(mutex_);
+    ReportDropouts();
 }
 
 void Device::MarkLost() {

@@ -145,6 +145,10 @@ private:
     bool RecoverFromLoss();
     // A voice refused: written to the trace.
     void ReportNoVoice();
+    // IsLost without the dropout report, and the report alone: for a play,
+    // whose sound goes before the trace.
+    bool PollLoss();
+    void ReportDropoutsNow();
     // Dropouts counted since the last report, written to the trace.
     void ReportDropouts();
 

@@ -30,11 +30,18 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { PumpNow(); });
     }
 
-    // Any thread.
+    // Any thread. While a wake-up is queued, a post needs none of its own:
+    // that one pumps it. So a hot key's GO, posted while its key pumps,
+    // costs no second wake-up of the loop on its way to the sound.
     void Wake() {
         if (scheduled_.exchange(true)) return;
         QMetaObject::invokeMethod(
-            this, [this] { PumpNow(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                scheduled_ = false;
+                PumpNow();
+            },
+            Qt::QueuedConnection);
     }
 
     void Stop() {
@@ -43,7 +50,6 @@ public:
     }
 
     void PumpNow() {
-        scheduled_ = false;
         if (stopped_) return;
         MessageLoop::Pump();
         // A message posted by a handler (a hot key posting its list's GO)

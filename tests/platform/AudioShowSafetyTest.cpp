@@ -31,8 +31,12 @@ using namespace kivtest::audio;
 using plat::DWORD;
 using plat::audio::ConverterType;
 using plat::audio::DS_OK;
+using plat::audio::DSBSTATUS_BUFFERLOST;
+using plat::audio::DSBSTATUS_PLAYING;
 using plat::audio::DSERR_ALLOCATED;
+using plat::audio::DSERR_BUFFERLOST;
 using plat::audio::FramePacer;
+using plat::audio::HRESULT;
 using plat::audio::TestDevice;
 using plat::audio::detail::GetConverterStatistics;
 
@@ -205,6 +209,41 @@ TEST_F(AudioShowSafetyTest, DropoutsAreCountedAndLoggedAtMostOnceASecond) {
     EXPECT_EQ(Occurrences(text, "\"Dropping\": 50 dropout(s)"), 1u) << text;
     EXPECT_EQ(Occurrences(text, "dropout(s)"), 2u) << text;
     EXPECT_EQ(device.GetStatistics().underruns, 157u);
+}
+
+// A play writes its device's dropouts to the trace as any look at the device
+// does (after its sound is asked for), and a lost device refuses it.
+TEST_F(AudioShowSafetyTest, APlayReportsItsDevicesDropoutsAndALostDeviceRefusesIt) {
+    const std::string log = plat::log::OpenLogFile(harness.TempPath("log"));
+    ASSERT_FALSE(log.empty());
+    const struct {
+        const char* name;
+        int dropouts;
+        bool lost;
+        HRESULT result;
+        DWORD status;
+    } cases[] = {
+        {"Steady", 0, false, DS_OK, DSBSTATUS_PLAYING},
+        {"Dropping", 12, false, DS_OK, DSBSTATUS_PLAYING},
+        {"Gone", 3, true, DSERR_BUFFERLOST, DSBSTATUS_BUFFERLOST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDevice device(kCd, c.name);
+        auto buffer = MakeBuffer(device, kCd, Samples(4410, 8000));
+        ASSERT_TRUE(buffer);
+        for (int i = 0; i < c.dropouts; ++i) device.SimulateDropouts(true, false);
+        if (c.lost) device.SimulateLoss();
+        EXPECT_EQ(buffer->Play(false), c.result);
+        DWORD status = 0;
+        ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+        EXPECT_EQ(status, c.status);
+    }
+    const std::string text = LogTextOnce(log, "\"Gone\": 3 dropout(s)");
+    plat::log::CloseLogFile();
+    EXPECT_EQ(Occurrences(text, "\"Dropping\": 12 dropout(s)"), 1u) << text;
+    EXPECT_EQ(Occurrences(text, "\"Gone\": 3 dropout(s)"), 1u) << text;
+    EXPECT_EQ(Occurrences(text, "\"Steady\""), 0u) << text;
 }
 
 #if defined(__SSE__) || defined(__x86_64__)

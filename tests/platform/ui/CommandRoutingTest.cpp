@@ -12,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "QtTestMain.h"
 #include "platform/core/Keys.h"
@@ -432,6 +433,69 @@ TEST_F(QtLoopTest, AHotKeysActionGoesWhileItsKeyIsDelivered) {
     }
     RemoveKeyboardHook(id);
     actions.DestroyWindow();
+}
+
+namespace nested {
+// A handler that turns the toolkit's loop itself (as a dialog does) while
+// another thread posts: that message reaches its window inside the loop.
+constexpr UINT kOpen = WM_USER + 6, kFromThread = WM_USER + 7;
+struct Dialogs : Window {
+    std::vector<std::string> journal;
+    LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
+        switch (msg) {
+            case kOpen: {
+                journal.push_back("open");
+                const HWND self = GetSafeHwnd();
+                std::thread([self] { PostMessage(self, kFromThread, 0, 0); }).join();
+                for (int turn = 0; turn < 20 && journal.back() != "from thread"; ++turn)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                journal.push_back("closed");
+                return 0;
+            }
+            case kFromThread:
+                journal.push_back("from thread");
+                return 0;
+            default:
+                return Window::OnMessage(msg, w, l);
+        }
+    }
+};
+HWND target = 0;
+LRESULT Hook(int, WPARAM vk, LPARAM flags) {
+    if (vk != 'H') return 0;
+    if ((flags & (LPARAM(1) << 31)) == 0) PostMessage(target, kOpen, 0, 0);
+    return 1;
+}
+}  // namespace nested
+
+// Posts while a wake-up of the loop is already queued need none of their
+// own; one made while a handler turns the loop itself still arrives there,
+// whether the handler went while its key was delivered or in a loop's turn.
+TEST_F(QtLoopTest, APostReachesAHandlerThatTurnsTheLoopItself) {
+    QWidget top;
+    auto* button = new QPushButton("B", &top);
+    top.show();
+    top.activateWindow();
+    button->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    nested::Dialogs dialogs;
+    ASSERT_TRUE(dialogs.Create("Dialogs", nullptr, 0));
+    nested::target = dialogs.GetSafeHwnd();
+    const int id = InstallKeyboardHook(&nested::Hook);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "a hot key's handler" : "a posted message's handler");
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        dialogs.journal.clear();
+        if (byKey) {
+            QTest::keyClick(top.windowHandle(), Qt::Key_H);
+        } else {
+            PostMessage(dialogs.GetSafeHwnd(), nested::kOpen, 0, 0);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        EXPECT_EQ(dialogs.journal, (std::vector<std::string>{"open", "from thread", "closed"}));
+    }
+    RemoveKeyboardHook(id);
+    dialogs.DestroyWindow();
 }
 
 TEST_F(QtLoopTest, AMouseHookSeesButtonsFirstAndMaySwallowThem) {
