@@ -78,6 +78,9 @@ public:
     std::vector<Event> Events() const {
         return std::vector<Event>(events_.begin(), events_.begin() + long(count_.load()));
     }
+    // Process cycles run so far. A connection made now carries data from the
+    // cycle after the one running: two more cycles of ours show it is there.
+    std::uint64_t Cycles() const { return cycles_.load(); }
 
 private:
     static int Process(jack_nframes_t n, void* self) {
@@ -86,6 +89,7 @@ private:
         c->count_.store(
             RecordMidi(c->client_, buffer, jack_last_frame_time(c->client_), c->events_,
                        c->count_.load()));
+        c->cycles_.fetch_add(1);
         return 0;
     }
 
@@ -94,6 +98,7 @@ private:
     jack_port_t* port_ = nullptr;
     std::array<Event, kEvents> events_{};
     std::atomic<std::size_t> count_{0};
+    std::atomic<std::uint64_t> cycles_{0};
 };
 
 }  // namespace kivtest::jack

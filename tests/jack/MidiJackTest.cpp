@@ -73,6 +73,10 @@ protected:
         ASSERT_EQ(jack_connect(capture_->Client(), out_->JackPortName().c_str(),
                                in_->JackPortName().c_str()),
                   0);
+        // What is sent in the cycle that runs while the connections are made
+        // goes nowhere: the tests send once they carry.
+        const std::uint64_t connectedAt = capture_->Cycles();
+        ASSERT_TRUE(WaitFor([&] { return capture_->Cycles() >= connectedAt + 2; }));
     }
 
     // The ports hand back what they hold while the records are still here.
@@ -154,7 +158,8 @@ TEST_F(MidiJackTest, ResetSilencesEveryChannelAndHandsBackWhatWaits) {
     ASSERT_EQ(out_->Reset(), MMSYSERR_NOERROR);
     ASSERT_TRUE(WaitFor([&] { return DoneCount() == 1; }));
     EXPECT_FALSE(later.flags & MHDR_INQUEUE);
-    ASSERT_TRUE(WaitFor([&] { return capture_->Events().size() >= 32; }));
+    ASSERT_TRUE(WaitFor([&] { return capture_->Events().size() >= 32; }))
+        << capture_->Events().size() << " events heard";
     int notesOff = 0;
     for (const auto& e : capture_->Events()) {
         EXPECT_NE(e.bytes[0], 0xF0);  // the waiting message never went out
