@@ -217,7 +217,7 @@ bool CEffectEngine::IsDeviceInUse(const std::string& displayName, const CEffectL
             if (!devices) continue;
             for (int g = 0; g <= set->GetLastGroup(); ++g) {
                 int d = set->GetDevice(g);
-                if (d > 0 && d <= devices->GetCount() &&
+                if (d > 0 && devices->HasOutput(d - 1) &&
                     devices->GetDisplayName(d - 1) == displayName)
                     return true;
             }

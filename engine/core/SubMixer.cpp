@@ -85,15 +85,16 @@ void CSubMixer::OpenDevices(CEffectEngine* engine) {
     if (!devices) return;
     for (const CSub* g : m_groups) {
         const int d = DeviceOf(*g);
-        if (d > 0 && d <= devices->GetCount()) devices->Open(devices->GetDisplayName(d - 1));
+        if (d > 0 && devices->HasOutput(d - 1)) devices->Open(devices->GetDisplayName(d - 1));
     }
 }
 
 void CSubMixer::CloseDevices(CEffectEngine* engine, const CEffectList* disregard) {
     COutputDeviceList* devices = engine ? engine->GetOutputDeviceList(m_nMode) : nullptr;
     if (!devices) return;
-    // Every device of the list is considered, so none stays open once no list uses it.
-    for (int p = 0; p < devices->GetCount(); ++p) {
+    // Every device that may be open is considered, so none stays open once no
+    // list uses it.
+    for (int p = 0; p < devices->GetCountAsked(); ++p) {
         std::string name = devices->GetDisplayName(p);
         if (!engine->IsDeviceInUse(name, disregard)) devices->Close(name);
     }

@@ -31,6 +31,15 @@ public:
     virtual bool Open(const std::string& displayName) = 0;
     virtual bool Close(const std::string& displayName) = 0;
 
+    // Whether there is an output at that 0-based position. A list that asks
+    // for its outputs as far as they are needed (the sound outputs) answers
+    // without asking for the rest.
+    virtual bool HasOutput(int position) const { return position >= 0 && position < GetCount(); }
+    // How many outputs, from the first, may be open: all of them, except in a
+    // list that has not asked for all its outputs yet (one it has not asked
+    // for is not open). What a close of every unused output goes through.
+    virtual int GetCountAsked() const { return GetCount(); }
+
     // The output settings were changed: read them again at their next use.
     virtual void ResetSettings() {}
     // The sound device of the output at a 0-based position while it is open;

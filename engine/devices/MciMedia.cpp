@@ -45,9 +45,9 @@ plat::audio::Device* MciSoundOutput() {
     COutputDeviceList* outputs =
         engine ? engine->GetOutputDeviceList(CSubMixer::MODE_WAVE) : nullptr;
     if (!outputs) return nullptr;
-    for (int i = 0; i < outputs->GetCount(); ++i)
+    for (int i = 0; i < outputs->GetCountAsked(); ++i)
         if (plat::audio::Device* device = outputs->GetAudioDevice(i)) return device;
-    if (outputs->GetCount() > 0 && outputs->Open(outputs->GetDisplayName(0)))
+    if (outputs->HasOutput(0) && outputs->Open(outputs->GetDisplayName(0)))
         return outputs->GetAudioDevice(0);
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "engine/devices/SoundDeviceList.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -76,43 +77,59 @@ CSoundDevice::~CSoundDevice() = default;
 // ---------------------------------------------------------------------------
 
 CSoundDeviceList::CSoundDeviceList(CEffectEngine* owner, plat::HWND window)
-    : m_pOwner(owner),
-      m_hWindow(window),
-      m_opener([](const plat::audio::DeviceEntry& entry) {
-          return plat::audio::DeviceEnumerator::Open(entry);
-      }),
-      m_bAskMachine(true) {}
+    : CSoundDeviceList(
+          owner, window,
+          [](size_t count) { return plat::audio::DeviceEnumerator::EnumerateFirst(count); },
+          [](const plat::audio::DeviceEntry& entry) {
+              return plat::audio::DeviceEnumerator::Open(entry);
+          }) {}
 
 CSoundDeviceList::CSoundDeviceList(CEffectEngine* owner, plat::HWND window,
                                    std::vector<plat::audio::DeviceEntry> entries, Opener opener)
-    : m_pOwner(owner),
-      m_hWindow(window),
-      m_opener(std::move(opener)),
-      m_bAskMachine(false),
-      m_entries(std::move(entries)) {}
+    : CSoundDeviceList(
+          owner, window,
+          [entries = std::move(entries)](size_t) {
+              return plat::audio::DeviceListing{entries, true};
+          },
+          std::move(opener)) {}
+
+CSoundDeviceList::CSoundDeviceList(CEffectEngine* owner, plat::HWND window, Lister lister,
+                                   Opener opener)
+    : m_pOwner(owner), m_hWindow(window), m_lister(std::move(lister)), m_opener(std::move(opener)) {}
 
 CSoundDeviceList::~CSoundDeviceList() = default;
 
-void CSoundDeviceList::Enumerate() const {
-    if (m_bEnumerated) return;
-    m_bEnumerated = true;
-    const std::vector<plat::audio::DeviceEntry> entries =
-        m_bAskMachine ? plat::audio::DeviceEnumerator::Enumerate() : m_entries;
-    m_entries.clear();
-    // The number counts the outputs added, in order; an entry that names no
-    // output (no id) is neither listed nor counted.
-    int added = 0;
-    for (const plat::audio::DeviceEntry& entry : entries) {
-        if (entry.id.empty()) continue;
-        char number[16];
-        std::snprintf(number, sizeof number, "%d", ++added);
-        m_devices.push_back(
-            std::make_unique<CSoundDevice>(entry, entry.description + " [" + number + "]"));
+void CSoundDeviceList::ListUpTo(size_t count) const {
+    while (!m_bListedAll && m_devices.size() < count) {
+        // Entries that name no output are skipped: ask for as many more as
+        // records are missing.
+        const size_t missing = count - m_devices.size();
+        const size_t wanted = missing > SIZE_MAX - m_nEntriesTaken ? SIZE_MAX
+                                                                   : m_nEntriesTaken + missing;
+        const plat::audio::DeviceListing listing = m_lister(wanted);
+        m_bListedAll = listing.whole;
+        if (!m_bListedAll && listing.entries.size() <= m_nEntriesTaken) {
+            // A lister that gives nothing more is taken at its word.
+            m_bListedAll = true;
+            break;
+        }
+        // The listing begins with what was taken already. The number counts
+        // the outputs added, in order; an entry that names no output (no id)
+        // is neither listed nor counted.
+        for (size_t i = m_nEntriesTaken; i < listing.entries.size(); ++i) {
+            const plat::audio::DeviceEntry& entry = listing.entries[i];
+            if (entry.id.empty()) continue;
+            char number[16];
+            std::snprintf(number, sizeof number, "%zu", m_devices.size() + 1);
+            m_devices.push_back(
+                std::make_unique<CSoundDevice>(entry, entry.description + " [" + number + "]"));
+        }
+        m_nEntriesTaken = std::max(m_nEntriesTaken, listing.entries.size());
     }
 }
 
 int CSoundDeviceList::GetCount() const {
-    Enumerate();
+    ListAll();
     return int(m_devices.size());
 }
 
@@ -121,21 +138,31 @@ std::string CSoundDeviceList::GetDisplayName(int position) const {
     return device ? device->GetName() : std::string();
 }
 
+bool CSoundDeviceList::HasOutput(int position) const {
+    return GetDevice(position) != nullptr;
+}
+
+int CSoundDeviceList::GetCountAsked() const {
+    return int(m_devices.size());
+}
+
 CSoundDevice* CSoundDeviceList::GetDevice(int index) const {
-    Enumerate();
-    if (index < 0 || index >= int(m_devices.size())) return nullptr;
+    if (index < 0) return nullptr;
+    ListUpTo(size_t(index) + 1);
+    if (index >= int(m_devices.size())) return nullptr;
     return m_devices[size_t(index)].get();
 }
 
 plat::audio::Device* CSoundDeviceList::GetDirectSound(int index) const {
     // Nothing is open before the outputs were asked for.
-    if (!m_bEnumerated) return nullptr;
-    const CSoundDevice* device = GetDevice(index);
-    return device ? device->GetDevice() : nullptr;
+    if (index < 0 || index >= int(m_devices.size())) return nullptr;
+    return m_devices[size_t(index)]->GetDevice();
 }
 
 bool CSoundDeviceList::Open(const std::string& name) {
-    Enumerate();
+    // Names are numbered, so one asked for already is not asked again.
+    const auto named = [&name](const auto& record) { return record->m_strName == name; };
+    if (std::none_of(m_devices.begin(), m_devices.end(), named)) ListAll();
     bool opened = false;
     // Every record of that name, not only the first.
     for (const auto& record : m_devices) {
@@ -162,14 +189,14 @@ void CSoundDeviceList::ResetSettings() {
 }
 
 bool CSoundDeviceList::Close(const std::string& name) {
-    Enumerate();
+    // Those not asked for yet are closed.
     for (const auto& record : m_devices)
         if (record->m_strName == name) record->m_pDevice.reset();
     return false;
 }
 
 void CSoundDeviceList::SetPrimaryFormat(const plat::audio::WaveFormat* format) {
-    if (!format || !m_bEnumerated) return;
+    if (!format) return;
     for (const auto& record : m_devices)
         if (record->m_pDevice) record->m_pDevice->SetFormat(*format);
 }

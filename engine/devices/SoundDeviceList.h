@@ -12,6 +12,7 @@
 // into g_WaveFormat, g_nWaveBuffers and g_nWaveTimer.
 //
 // Everything runs on the user-interface thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,21 +80,29 @@ class CSoundDeviceList : public COutputDeviceList {
 public:
     using Opener =
         std::function<std::unique_ptr<plat::audio::Device>(const plat::audio::DeviceEntry&)>;
+    // The first `count` outputs, or all of them (DeviceEnumerator::EnumerateFirst).
+    using Lister = std::function<plat::audio::DeviceListing(size_t count)>;
 
-    // The outputs of this machine. They are asked for the first time the
-    // list is used, so an engine that never plays sound never waits for the
-    // sound servers.
+    // The outputs of this machine. They are asked for as far as the list is
+    // used: an engine that never plays sound never waits for the sound
+    // servers, and one whose groups name only JACK outputs does not wait for
+    // PulseAudio and ALSA until the whole list is wanted (its count, a
+    // name past those outputs).
     CSoundDeviceList(CEffectEngine* owner, plat::HWND window);
     // The given outputs, opened through `opener`: the seam tests use.
     CSoundDeviceList(CEffectEngine* owner, plat::HWND window,
                      std::vector<plat::audio::DeviceEntry> entries, Opener opener);
+    // The outputs `lister` gives, opened through `opener`: the seam tests use.
+    CSoundDeviceList(CEffectEngine* owner, plat::HWND window, Lister lister, Opener opener);
     ~CSoundDeviceList() override;
     CSoundDeviceList(const CSoundDeviceList&) = delete;
     CSoundDeviceList& operator=(const CSoundDeviceList&) = delete;
 
-    // COutputDeviceList, for the output groups.
+    // COutputDeviceList, for the output groups. The count asks for every output.
     int GetCount() const override;
     std::string GetDisplayName(int position) const override;
+    bool HasOutput(int position) const override;
+    int GetCountAsked() const override;
     // Opens every closed device of that name (the comparison is exact); true
     // when one was opened. A device that is already open is left alone.
     bool Open(const std::string& name) override;
@@ -121,17 +130,22 @@ public:
     plat::HWND GetCooperativeWindow() const { return m_hWindow; }
 
 private:
-    void Enumerate() const;
+    // Asks for outputs until there are `count` records, or every output is
+    // listed.
+    void ListUpTo(size_t count) const;
+    void ListAll() const { ListUpTo(SIZE_MAX); }
 
     CEffectEngine* m_pOwner;
     // Kept as the engine hands it over; outputs here are shared by every
     // program on the machine, so there is no cooperative level to set with it.
     plat::HWND m_hWindow;
+    Lister m_lister;
     Opener m_opener;
-    bool m_bAskMachine;
-    mutable bool m_bEnumerated = false;
-    mutable std::vector<plat::audio::DeviceEntry> m_entries;  // given ones, until numbered
+    // The records of the outputs asked for so far, numbered in order; the
+    // ones not asked for yet are closed.
     mutable std::vector<std::unique_ptr<CSoundDevice>> m_devices;
+    mutable size_t m_nEntriesTaken = 0;  // of the listing, with those that name no output
+    mutable bool m_bListedAll = false;
 };
 
 // The program's engine: its sound outputs are this machine's (asked for at

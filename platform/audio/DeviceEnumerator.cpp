@@ -1,7 +1,9 @@
 #include "platform/audio/DeviceEnumerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -42,8 +44,12 @@ rtaudio::System RtAudioSystem(SystemKind kind) {
 // A sound system that has not answered by then is left out.
 constexpr auto kProbeTimeout = std::chrono::seconds(5);
 
-std::mutex g_mutex;
-std::optional<std::vector<DeviceEntry>> g_entries;
+constexpr size_t kSystemCount = std::size(kSystems);
+
+std::mutex g_mutex;  // the two below
+// The output names of each system, once it was asked (none when it is absent,
+// failed or did not answer in time).
+std::optional<std::vector<std::string>> g_names[kSystemCount];
 std::string g_clientName = "KIV";
 
 // Names of the devices of one system that have outputs; none when the
@@ -66,12 +72,15 @@ struct Probe {
     std::vector<std::string> names;
 };
 
-std::vector<DeviceEntry> EnumerateNow() {
-    std::vector<std::shared_ptr<Probe>> probes;
-    for (const System& system : kSystems) {
+// Asks the systems from `first` to `last` that were not asked yet, each on a
+// thread of its own, and waits for their answers (under g_mutex).
+void AskSystems(size_t first, size_t last) {
+    std::vector<std::pair<size_t, std::shared_ptr<Probe>>> probes;
+    for (size_t i = first; i <= last; ++i) {
+        if (g_names[i]) continue;
         auto probe = std::make_shared<Probe>();
         try {
-            std::thread([probe, kind = system.kind] {
+            std::thread([probe, kind = kSystems[i].kind] {
                 SetThreadName("kiv-sound-probe");
                 std::vector<std::string> names = ProbeOutputs(kind);
                 std::lock_guard lock(probe->mutex);
@@ -82,21 +91,41 @@ std::vector<DeviceEntry> EnumerateNow() {
         } catch (const std::system_error&) {
             probe->finished = true;
         }
-        probes.push_back(std::move(probe));
+        probes.emplace_back(i, std::move(probe));
     }
-
-    std::vector<DeviceEntry> entries;
     const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
-    for (size_t i = 0; i < probes.size(); ++i) {
-        Probe& probe = *probes[i];
-        std::unique_lock lock(probe.mutex);
-        if (!probe.done.wait_until(lock, deadline, [&probe] { return probe.finished; })) continue;
-        for (const std::string& name : probe.names)
-            entries.push_back({name + " (" + kSystems[i].label + ")",
-                               std::string(kSystems[i].prefix) + ":" + name});
+    for (const auto& [i, probe] : probes) {
+        std::unique_lock lock(probe->mutex);
+        // One that has not answered by then counts as absent.
+        if (probe->done.wait_until(lock, deadline, [&probe] { return probe->finished; }))
+            g_names[i] = probe->names;
+        else
+            g_names[i].emplace();
     }
-    // One line on the terminal says why nothing is heard.
-    if (entries.empty())
+}
+
+// The entries of the systems asked so far, in order, up to the first one not
+// asked (under g_mutex); `whole` when every system was asked.
+DeviceListing EntriesAsked() {
+    DeviceListing listing;
+    for (size_t i = 0; i < kSystemCount; ++i) {
+        if (!g_names[i]) return listing;
+        for (const std::string& name : *g_names[i])
+            listing.entries.push_back({name + " (" + kSystems[i].label + ")",
+                                       std::string(kSystems[i].prefix) + ":" + name});
+    }
+    listing.whole = true;
+    return listing;
+}
+
+// Every system asked, and the list ended (under g_mutex).
+std::vector<DeviceEntry> WholeList() {
+    const bool asked = std::all_of(std::begin(g_names), std::end(g_names),
+                                   [](const auto& names) { return names.has_value(); });
+    AskSystems(0, kSystemCount - 1);
+    std::vector<DeviceEntry> entries = EntriesAsked().entries;
+    // One line on the terminal says why nothing is heard, once per asking.
+    if (entries.empty() && !asked)
         log::Warn("No sound output answered (JACK, PulseAudio or ALSA): playing to the silent "
                   "\"Null output\".");
     entries.push_back({DeviceEnumerator::kNullDescription, DeviceEnumerator::kNullId});
@@ -108,8 +137,21 @@ std::vector<DeviceEntry> EnumerateNow() {
 std::vector<DeviceEntry> DeviceEnumerator::Enumerate(bool refresh) {
     if (GetClock().IsManual()) return {{kNullDescription, kNullId}};
     std::lock_guard lock(g_mutex);
-    if (refresh || !g_entries) g_entries = EnumerateNow();
-    return *g_entries;
+    if (refresh)
+        for (auto& names : g_names) names.reset();
+    return WholeList();
+}
+
+DeviceListing DeviceEnumerator::EnumerateFirst(size_t count) {
+    if (GetClock().IsManual()) return {{{kNullDescription, kNullId}}, true};
+    std::lock_guard lock(g_mutex);
+    AskSystems(0, 0);  // JACK, through the program's own client
+    if (DeviceListing listing = EntriesAsked(); listing.entries.size() >= count) {
+        listing.entries.resize(count);
+        listing.whole = false;
+        return listing;
+    }
+    return {WholeList(), true};
 }
 
 std::unique_ptr<Device> DeviceEnumerator::Open(const DeviceEntry& entry, std::string* error) {

@@ -23,6 +23,12 @@ struct DeviceEntry {
     bool operator==(const DeviceEntry&) const = default;
 };
 
+// The beginning of the list of outputs, or all of it.
+struct DeviceListing {
+    std::vector<DeviceEntry> entries;
+    bool whole = false;  // every system was asked; "Null output" ends it
+};
+
 class DeviceEnumerator {
 public:
     static constexpr const char* kNullId = "null";
@@ -32,6 +38,13 @@ public:
     // while the program runs); `refresh` asks again. Under a manual clock,
     // "Null output" alone, and nothing is asked.
     static std::vector<DeviceEntry> Enumerate(bool refresh = false);
+    // The first `count` outputs of that list, or all of it when it is not
+    // longer. JACK is asked first, alone: when it has that many outputs,
+    // PulseAudio and ALSA are not asked (the list opening its first JACK
+    // output at start does not wait for them); else they are asked together,
+    // as Enumerate asks. Each system is asked once per process either way, so
+    // what this returns always begins what Enumerate returns.
+    static DeviceListing EnumerateFirst(size_t count);
     // Opens the device of an entry; null, with the reason in *error, when it
     // cannot be opened.
     static std::unique_ptr<Device> Open(const DeviceEntry& entry, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,21 +47,46 @@ protected:
     // A list of the given entries whose devices are test devices; an id in
     // `failing` cannot be opened, one in `refusing` refuses every format.
     std::unique_ptr<CSoundDeviceList> MakeList(std::vector<DeviceEntry> entries) {
+        return std::make_unique<CSoundDeviceList>(nullptr, 0, std::move(entries), Opener());
+    }
+
+    // The outputs of a machine with a JACK server (two outputs, and an entry
+    // that names none among them), PulseAudio and ALSA, asked for as
+    // DeviceEnumerator::EnumerateFirst asks: the first `count` while JACK
+    // has that many, else all of them. `wholeAsked` tells when it was all.
+    static inline const std::vector<DeviceEntry> kMachine = {
+        {"A (JACK)", "jack:a"},         {"Default", ""},
+        {"B (JACK)", "jack:b"},         {"P (PulseAudio)", "pulse:p"},
+        {"L (ALSA)", "alsa:l"},         {"Null output", "null"}};
+    static constexpr size_t kJackEntries = 3;
+    std::unique_ptr<CSoundDeviceList> MakeMachineList() {
         return std::make_unique<CSoundDeviceList>(
-            nullptr, 0, std::move(entries),
-            [this](const DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
-                opened.push_back(entry.id);
-                if (failing.count(entry.id)) return nullptr;
-                auto device =
-                    std::make_unique<TestDevice>(WaveFormat::Pcm(8000, 1, 8), entry.description);
-                device->SetRefuseFormats(refusing.count(entry.id) != 0);
-                return device;
-            });
+            nullptr, 0,
+            [this](size_t count) {
+                if (count <= kJackEntries)
+                    return plat::audio::DeviceListing{
+                        {kMachine.begin(), kMachine.begin() + std::ptrdiff_t(count)}, false};
+                wholeAsked = true;
+                return plat::audio::DeviceListing{kMachine, true};
+            },
+            Opener());
+    }
+
+    CSoundDeviceList::Opener Opener() {
+        return [this](const DeviceEntry& entry) -> std::unique_ptr<plat::audio::Device> {
+            opened.push_back(entry.id);
+            if (failing.count(entry.id)) return nullptr;
+            auto device =
+                std::make_unique<TestDevice>(WaveFormat::Pcm(8000, 1, 8), entry.description);
+            device->SetRefuseFormats(refusing.count(entry.id) != 0);
+            return device;
+        };
     }
 
     std::vector<std::string> messages;
     std::vector<std::string> opened;
     std::set<std::string> failing, refusing;
+    bool wholeAsked = false;
 
 private:
     plat::MessageBoxHandler previous_;
@@ -106,6 +132,69 @@ TEST_F(SoundDeviceListTest, OpenAndCloseByName) {
     EXPECT_EQ(list->GetDirectSound(-1), nullptr);
     EXPECT_EQ(list->GetDirectSound(2), nullptr);
     EXPECT_TRUE(messages.empty());
+}
+
+// A group on a JACK output opens it without waiting for PulseAudio and ALSA:
+// only what needs every output asks for every output.
+TEST_F(SoundDeviceListTest, TheOutputsAreAskedForOnlyAsFarAsTheyAreWanted) {
+    struct Case {
+        const char* name;
+        std::function<void(CSoundDeviceList&)> act;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"the first output's name",
+         [](CSoundDeviceList& l) { EXPECT_EQ(l.GetDisplayName(0), "A (JACK) [1]"); }, false},
+        {"whether there is a second", [](CSoundDeviceList& l) { EXPECT_TRUE(l.HasOutput(1)); },
+         false},
+        {"whether there is a third", [](CSoundDeviceList& l) { EXPECT_TRUE(l.HasOutput(2)); },
+         true},
+        {"whether there is a tenth", [](CSoundDeviceList& l) { EXPECT_FALSE(l.HasOutput(9)); },
+         true},
+        {"opening the second by the name it gave",
+         [](CSoundDeviceList& l) { EXPECT_TRUE(l.Open(l.GetDisplayName(1))); }, false},
+        {"opening a name it has not given yet",
+         [](CSoundDeviceList& l) { EXPECT_TRUE(l.Open("B (JACK) [2]")); }, true},
+        {"opening a name of none", [](CSoundDeviceList& l) { EXPECT_FALSE(l.Open("Z [9]")); },
+         true},
+        {"closing the fourth", [](CSoundDeviceList& l) { EXPECT_FALSE(l.Close("L (ALSA) [4]")); },
+         false},
+        {"the fourth's sound device",
+         [](CSoundDeviceList& l) { EXPECT_EQ(l.GetDirectSound(3), nullptr); }, false},
+        {"how many may be open", [](CSoundDeviceList& l) { EXPECT_EQ(l.GetCountAsked(), 0); },
+         false},
+        {"the count", [](CSoundDeviceList& l) { EXPECT_EQ(l.GetCount(), 5); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wholeAsked = false;
+        auto list = MakeMachineList();
+        c.act(*list);
+        EXPECT_EQ(wholeAsked, c.whole);
+    }
+}
+
+// Asked for in parts, the outputs get the names and numbers they get asked for
+// at once, and one opened from the first part stays open.
+TEST_F(SoundDeviceListTest, OutputsAskedInPartsAreNumberedAsAllAtOnce) {
+    auto parts = MakeMachineList();
+    EXPECT_TRUE(parts->Open(parts->GetDisplayName(1)));
+    plat::audio::Device* second = parts->GetDirectSound(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(parts->GetCountAsked(), 2);
+    EXPECT_FALSE(wholeAsked);
+
+    auto atOnce = MakeList(kMachine);
+    ASSERT_EQ(parts->GetCount(), atOnce->GetCount());
+    EXPECT_TRUE(wholeAsked);
+    for (int i = 0; i < atOnce->GetCount(); ++i) {
+        EXPECT_EQ(parts->GetDisplayName(i), atOnce->GetDisplayName(i)) << i;
+        EXPECT_EQ(parts->GetDevice(i)->GetEntry(), atOnce->GetDevice(i)->GetEntry()) << i;
+    }
+    EXPECT_EQ(parts->GetDisplayName(4), "Null output [5]");
+    EXPECT_EQ(parts->GetCountAsked(), 5);
+    EXPECT_EQ(parts->GetDirectSound(1), second);
+    EXPECT_EQ(opened, (std::vector<std::string>{"jack:b"}));
 }
 
 TEST_F(SoundDeviceListTest, ADeviceThatCannotBeOpenedStaysClosedSilently) {
@@ -302,6 +391,50 @@ TEST_F(SoundDeviceListTest, LoadingAListOpensItsDevicesOnce) {
     EXPECT_NE(list->GetDirectSound(1), nullptr);
     delete target;
     EXPECT_EQ(list->GetDirectSound(1), nullptr);
+}
+
+// A list whose groups name JACK outputs opens them, loads and closes without
+// asking for PulseAudio and ALSA; a group on an output past them asks.
+TEST_F(SoundDeviceListTest, AListOnJackOutputsLeavesTheOtherSystemsUnasked) {
+    CEffectEngine engine;
+    auto owned = MakeMachineList();
+    CSoundDeviceList* list = owned.get();
+    engine.SetOutputDeviceList(CSubMixer::MODE_WAVE, std::move(owned));
+
+    std::vector<uint8_t> onSecond, onFourth;
+    {
+        CEffectList source(nullptr, 0);
+        source.m_waveGroups.SetDevice(2, 2);
+        plat::Archive store(plat::Archive::store, onSecond);
+        source.Serialize(store);
+        source.m_waveGroups.SetDevice(3, 4);
+        plat::Archive moved(plat::Archive::store, onFourth);
+        source.Serialize(moved);
+    }
+    opened.clear();
+    wholeAsked = false;
+
+    auto* target = new CEffectList(nullptr, 0);  // group 1 on the first output
+    target->RemoveAll();
+    {
+        plat::Archive load(plat::Archive::load, onSecond);
+        target->Serialize(load);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"jack:a", "jack:b"}));
+    EXPECT_FALSE(wholeAsked);
+    EXPECT_NE(list->GetDirectSound(0), nullptr);
+    EXPECT_NE(list->GetDirectSound(1), nullptr);
+
+    target->RemoveAll();
+    {
+        plat::Archive load(plat::Archive::load, onFourth);
+        target->Serialize(load);
+    }
+    EXPECT_TRUE(wholeAsked);
+    EXPECT_EQ(opened, (std::vector<std::string>{"jack:a", "jack:b", "alsa:l"}));
+    EXPECT_NE(list->GetDirectSound(3), nullptr);
+    delete target;
+    for (int i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->GetDirectSound(i), nullptr) << i;
 }
 
 // On the system clock: a manual one lists the Null output alone.

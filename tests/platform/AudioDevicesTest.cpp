@@ -49,6 +49,24 @@ TEST(AudioEnumeration, OpeningAnEntryThatIsNotThereFailsWithAReason) {
     }
 }
 
+// The first outputs, asked for alone, are the first ones of the whole list,
+// whatever was asked before; past JACK's outputs the answer is the whole list.
+TEST(AudioEnumeration, TheFirstOutputsBeginTheWholeList) {
+    JackTurn turn;
+    const std::vector<DeviceEntry> whole = DeviceEnumerator::Enumerate();
+    const size_t jack = size_t(std::count_if(whole.begin(), whole.end(), [](const DeviceEntry& e) {
+        return e.id.rfind("jack:", 0) == 0;
+    }));
+    for (size_t count : {size_t(0), size_t(1), jack, jack + 1, whole.size(), whole.size() + 3}) {
+        SCOPED_TRACE(count);
+        const plat::audio::DeviceListing first = DeviceEnumerator::EnumerateFirst(count);
+        EXPECT_EQ(first.whole, count > jack);
+        const size_t expected = first.whole ? whole.size() : count;
+        EXPECT_EQ(first.entries,
+                  std::vector<DeviceEntry>(whole.begin(), whole.begin() + std::ptrdiff_t(expected)));
+    }
+}
+
 // The start reads the JACK server's port table on the client's opening
 // thread while the user-interface thread registers ports and lists the
 // outputs: the reading takes none of the client's locks those calls take.
@@ -81,6 +99,9 @@ class NullOutputTest : public kivtest::HarnessTest {};
 TEST_F(NullOutputTest, IsAllAManualClockLists) {
     // Simulated time: no output that plays on its own clock.
     EXPECT_EQ(DeviceEnumerator::Enumerate(), (std::vector<DeviceEntry>{{"Null output", "null"}}));
+    const plat::audio::DeviceListing first = DeviceEnumerator::EnumerateFirst(1);
+    EXPECT_TRUE(first.whole);
+    EXPECT_EQ(first.entries, (std::vector<DeviceEntry>{{"Null output", "null"}}));
 }
 
 TEST_F(NullOutputTest, KeepsRealTimeOnTheClock) {
