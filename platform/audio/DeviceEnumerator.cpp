@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/audio/JackClient.h"
 #include "platform/audio/JackDevice.h"
 #include "platform/audio/NullDevice.h"
 #include "platform/audio/RtAudioDevice.h"
@@ -145,7 +146,9 @@ std::vector<DeviceEntry> DeviceEnumerator::Enumerate(bool refresh) {
 DeviceListing DeviceEnumerator::EnumerateFirst(size_t count) {
     if (GetClock().IsManual()) return {{{kNullDescription, kNullId}}, true};
     std::lock_guard lock(g_mutex);
-    AskSystems(0, 0);  // JACK, through the program's own client
+    // JACK alone while the program's client is open (its answer is quick and
+    // likely enough); without it, all of them together, as Enumerate asks.
+    AskSystems(0, jack::Client::IsOpenNow() ? 0 : kSystemCount - 1);
     if (DeviceListing listing = EntriesAsked(); listing.entries.size() >= count) {
         listing.entries.resize(count);
         listing.whole = false;

@@ -39,10 +39,11 @@ public:
     // "Null output" alone, and nothing is asked.
     static std::vector<DeviceEntry> Enumerate(bool refresh = false);
     // The first `count` outputs of that list, or all of it when it is not
-    // longer. JACK is asked first, alone: when it has that many outputs,
-    // PulseAudio and ALSA are not asked (the list opening its first JACK
-    // output at start does not wait for them); else they are asked together,
-    // as Enumerate asks. Each system is asked once per process either way, so
+    // longer. While the program's JACK client is open, JACK is asked first,
+    // alone: when it has that many outputs, PulseAudio and ALSA are not asked
+    // (the list opening its first JACK output at start does not wait for
+    // them); else, and without that client, they are asked together, as
+    // Enumerate asks. Each system is asked once per process either way, so
     // what this returns always begins what Enumerate returns.
     static DeviceListing EnumerateFirst(size_t count);
     // Opens the device of an entry; null, with the reason in *error, when it
