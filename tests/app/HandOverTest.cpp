@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "AppFixture.h"
@@ -147,12 +148,19 @@ TEST_F(HandOver, FilesHandedOverDuringTheStartOpenAfterIt) {
     EXPECT_EQ(plat::FileNameOf(Documents()[1]->GetPathName()), "Two.kiv");
 }
 
+// A socket name of this process's own: ctest runs each of these tests in a
+// process of its own, at the same time, and under one name one test's later
+// start would find the other test's listener.
+std::string OwnSocketName(const char* base) {
+    return std::string(base) + "-" + std::to_string(::getpid());
+}
+
 // The message between two starts over the user's socket: every argument
 // arrives as written (spaces, other scripts, an empty one, none at all); a
 // peer that sends something else and hangs up is dropped, and the next
 // start is still answered.
 TEST(SingleInstanceSocket, ArgumentsArriveAsWrittenAndABrokenMessageIsDropped) {
-    plat::SingleInstance first("KIVSocketTest");
+    plat::SingleInstance first(OwnSocketName("KIVSocketTest"));
     ASSERT_TRUE(first.Claim({}));
     std::vector<std::vector<std::string>> received;
     first.SetHandler([&](const std::vector<std::string>& a) { received.push_back(a); });
@@ -175,7 +183,7 @@ TEST(SingleInstanceSocket, ArgumentsArriveAsWrittenAndABrokenMessageIsDropped) {
         SCOPED_TRACE(arguments.empty() ? std::string("none") : arguments.front());
         std::atomic<bool> done{false}, handedOver{false};
         std::thread later([&] {
-            plat::SingleInstance start("KIVSocketTest");
+            plat::SingleInstance start(OwnSocketName("KIVSocketTest"));
             handedOver = !start.Claim(arguments);
             done = true;
         });
@@ -193,13 +201,13 @@ TEST(SingleInstanceSocket, ArgumentsArriveAsWrittenAndABrokenMessageIsDropped) {
 // neither hands its arguments to it nor takes its path, and runs on its own.
 // This process's own listener stands for the other user's here.
 TEST(SingleInstanceSocket, NothingIsHandedToAnotherUsersProgram) {
-    plat::SingleInstance other("KIVSocketTest");
+    plat::SingleInstance other(OwnSocketName("KIVSocketTest"));
     ASSERT_TRUE(other.Claim({}));
     std::vector<std::vector<std::string>> received;
     other.SetHandler([&](const std::vector<std::string>& a) { received.push_back(a); });
     std::atomic<bool> done{false}, ranAlone{false}, handedOver{true};
     std::thread later([&] {
-        plat::SingleInstance start("KIVSocketTest");
+        plat::SingleInstance start(OwnSocketName("KIVSocketTest"));
         start.SetTrustedUser(::getuid() + 1);
         ranAlone = start.Claim({"private.kiv"});
         handedOver = start.HandOver({"private.kiv"});
@@ -216,7 +224,7 @@ TEST(SingleInstanceSocket, NothingIsHandedToAnotherUsersProgram) {
     std::atomic<bool> taken{false};
     done = false;
     std::thread own([&] {
-        plat::SingleInstance start("KIVSocketTest");
+        plat::SingleInstance start(OwnSocketName("KIVSocketTest"));
         taken = start.HandOver({"show.kiv"});
         done = true;
     });
@@ -232,7 +240,7 @@ TEST(SingleInstanceSocket, NothingIsHandedToAnotherUsersProgram) {
 // finds the program that listens by then and hands its arguments over.
 // Here the test holds the lock for a start that is still claiming.
 TEST(SingleInstanceSocket, AStartWaitsWhileAnotherIsClaimingAndThenHandsOver) {
-    plat::SingleInstance first("KIVLockTest");
+    plat::SingleInstance first(OwnSocketName("KIVLockTest"));
     ASSERT_TRUE(first.Claim({}));
     std::vector<std::vector<std::string>> received;
     first.SetHandler([&](const std::vector<std::string>& a) { received.push_back(a); });
@@ -244,7 +252,7 @@ TEST(SingleInstanceSocket, AStartWaitsWhileAnotherIsClaimingAndThenHandsOver) {
 
     std::atomic<bool> done{false}, handedOver{false};
     std::thread later([&] {
-        plat::SingleInstance start("KIVLockTest");
+        plat::SingleInstance start(OwnSocketName("KIVLockTest"));
         handedOver = !start.Claim({"waited.kiv"});
         done = true;
     });
